@@ -1,0 +1,39 @@
+#pragma once
+
+// Printers and helpers shared by every test binary, so that failures show
+// values and not bytes.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString &value, std::ostream *os);
+void PrintTo(const QByteArray &value, std::ostream *os);
+void PrintTo(const QStringList &value, std::ostream *os);
+void PrintTo(const QJsonValue &value, std::ostream *os);
+void PrintTo(const QJsonObject &value, std::ostream *os);
+void PrintTo(const QJsonArray &value, std::ostream *os);
+void PrintTo(const QDateTime &value, std::ostream *os);
+QT_END_NAMESPACE
+
+namespace vuvodozu::test {
+
+// Parses JSON text, failing the test on a syntax error.
+QJsonValue parseJson(const QByteArray &text);
+QJsonObject parseObject(const QByteArray &text);
+// Reads a file below tests/fixtures.
+QByteArray readFixture(const QString &name);
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
+
+} // namespace vuvodozu::test
