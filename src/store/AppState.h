@@ -1,0 +1,68 @@
+#pragma once
+
+// The typed view of the state document. It is read whole or not at all: one
+// element that fails fails the reading, with the path of the bad value. The
+// raw tree, not this view, is what the store writes back, so keys the view
+// does not know survive every save.
+
+#include "store/ActionBundle.h"
+#include "store/Annotation.h"
+#include "store/AuditEntry.h"
+#include "store/CalendarEvent.h"
+#include "store/CostItem.h"
+#include "store/Discrepancy.h"
+#include "store/FolderContent.h"
+#include "store/JsonRead.h"
+#include "store/MailThread.h"
+#include "store/Marfold.h"
+#include "store/WorkTask.h"
+
+#include <QByteArray>
+
+namespace vuvodozu {
+
+inline constexpr qint64 kCurrentSchemaVersion = 58;
+
+// The typed sections of "data". An optional section is absent (key missing
+// or null), empty, or filled; the three stay apart when written back.
+struct AppData
+{
+    QList<WorkTask> tasks;
+    QList<Marfold> vuvodozu;
+    std::optional<QList<MailThread>> mail;
+    std::optional<QList<CostItem>> costs;
+    std::optional<QList<CalendarEvent>> events;
+    std::optional<QList<Annotation>> annotations;
+    std::optional<QList<EventAnnotation>> eventAnnotations;
+    std::optional<QList<ExternalResource>> resources;
+    std::optional<QList<BankAccount>> accounts;
+    std::optional<QList<Discrepancy>> discrepancies;
+    std::optional<QList<AuditEntry>> audit;
+    std::optional<QList<ActionBundle>> bundles;
+
+    static AppData fromJson(const QJsonValue &value);
+    QJsonObject toJson() const;
+};
+
+struct AppState
+{
+    // Taken as read: no version is refused and no migration is applied.
+    qint64 schemaVersion = kCurrentSchemaVersion;
+    AppData data;
+
+    static AppState fromJson(const QJsonValue &value);
+    QJsonObject toJson() const;
+};
+
+// The document as parsed JSON: malformed or truncated text, or a top level
+// that is not an object, gives an error naming where the text went wrong.
+std::expected<QJsonObject, QString> parseStateDocument(const QByteArray &bytes);
+
+// Parses and reads the typed view in one go.
+std::expected<AppState, QString> readAppState(const QByteArray &bytes);
+
+// The blank document of a new account: schema 58, thirteen empty lists in
+// "data" (no "eventAnnotations") and an empty "settings".
+QJsonObject blankStateDocument();
+
+} // namespace vuvodozu
