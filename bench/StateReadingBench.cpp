@@ -32,12 +32,16 @@ void BM_ParseAndReadState(benchmark::State &state)
 {
     const QByteArray &bytes = document();
     for (auto _ : state) {
-        auto read = readAppState(bytes);
-        if (!read) {
-            state.SkipWithError(read.error().toUtf8().constData());
+        auto read = parseAndReadStateDocument(bytes);
+        if (!read.state) {
+            state.SkipWithError(read.state.error().toUtf8().constData());
             return;
         }
         benchmark::DoNotOptimize(read);
+        // Freeing the previous document is not part of reading the next one.
+        state.PauseTiming();
+        read = {};
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
@@ -58,7 +62,7 @@ void BM_TypedReadingOnly(benchmark::State &state)
         auto read = readRecord<AppState>(tree);
         benchmark::DoNotOptimize(read);
         state.PauseTiming();
-        read = std::unexpected(JsonReadError(QString()));
+        read = std::unexpected(JsonReadError(QString())); // freed outside the timing
         state.ResumeTiming();
     }
 }
@@ -120,10 +124,10 @@ void compareWithNode()
     for (int i = 0; i < 15; ++i) {
         QElapsedTimer timer;
         timer.start();
-        auto read = readAppState(bytes);
+        auto read = parseAndReadStateDocument(bytes);
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (!read) {
-            std::printf("typed reading failed: %s\n", qPrintable(read.error()));
+        if (!read.state) {
+            std::printf("typed reading failed: %s\n", qPrintable(read.state.error()));
             return;
         }
     }

@@ -58,6 +58,23 @@ struct AppState
 // that is not an object, gives an error naming where the text went wrong.
 std::expected<QJsonObject, QString> parseStateDocument(const QByteArray &bytes);
 
+struct ParsedStateDocument
+{
+    // The raw tree, or why the bytes are not a JSON object.
+    std::expected<QJsonObject, QString> tree;
+    // The typed view, or the first failure in document order (also set when
+    // the tree failed).
+    std::expected<AppState, QString> state;
+};
+
+// The raw tree and the typed view of a document's bytes at once. A large
+// document is split along the lists in "data", whose parts are parsed and
+// read on all cores; the outcome, errors included, is that of
+// parseStateDocument followed by AppState::fromJson. Documents smaller than
+// splitFrom bytes are parsed in one piece.
+inline constexpr qsizetype kSplitDocumentsFrom = 1 << 20;
+ParsedStateDocument parseAndReadStateDocument(const QByteArray &bytes, qsizetype splitFrom = kSplitDocumentsFrom);
+
 // Parses and reads the typed view in one go.
 std::expected<AppState, QString> readAppState(const QByteArray &bytes);
 
