@@ -6,17 +6,6 @@
 
 namespace vuvodozu {
 
-// Failures print the record as the document would hold it.
-static void PrintTo(const ActionBundle &bundle, std::ostream *os)
-{
-    *os << QJsonDocument(bundle.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-
-static void PrintTo(const BundleStep &step, std::ostream *os)
-{
-    *os << QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace {
 
 using test::parseJson;

@@ -41,8 +41,9 @@ TEST(AppState, optionalSectionsKeepAbsentNullAndEmptyApart)
         ASSERT_TRUE(state) << state.error().toStdString();
         const QJsonObject data = state->toJson().value(u"data"_s).toObject();
         EXPECT_EQ(data.contains(u"mail"_s), row.writtenMail != nullptr);
-        if (row.writtenMail)
+        if (row.writtenMail) {
             EXPECT_EQ(data.value(u"mail"_s), test::parseJson(row.writtenMail));
+        }
         // The two required lists are always written.
         EXPECT_EQ(data.value(u"tasks"_s), QJsonArray());
         EXPECT_EQ(data.value(u"vuvodozu"_s), QJsonArray());

@@ -6,17 +6,6 @@
 
 namespace vuvodozu {
 
-// Failures print the record as the document would hold it.
-static void PrintTo(const CalendarEvent &event, std::ostream *os)
-{
-    *os << QJsonDocument(event.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-
-static void PrintTo(const EventRegistration &registration, std::ostream *os)
-{
-    *os << QJsonDocument(registration.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace {
 
 using test::parseJson;

@@ -4,15 +4,6 @@
 #include "support/TestSupport.h"
 
 namespace vuvodozu {
-
-// Records print as their JSON, so a failed comparison shows values.
-template<typename T>
-    requires requires(const T &record) { record.toJson(); }
-static void PrintTo(const T &record, std::ostream *os)
-{
-    ::PrintTo(QJsonValue(record.toJson()), os);
-}
-
 namespace {
 
 using namespace Qt::StringLiterals;

@@ -4,15 +4,6 @@
 
 namespace vuvodozu {
 
-// Records print as their stored JSON in failure messages.
-static void PrintTo(const ContactDetail &detail, std::ostream *os)
-{
-    PrintTo(QJsonValue(detail.toJson()), os);
-}
-static void PrintTo(const Contact &contact, std::ostream *os)
-{
-    PrintTo(QJsonValue(contact.toJson()), os);
-}
 static void PrintTo(const ContactDetailKind &row, std::ostream *os)
 {
     PrintTo(QStringList{row.kind, row.addTitle, row.symbol, row.defaultLabel}, os);

@@ -4,19 +4,6 @@
 
 namespace vuvodozu {
 
-// Records print as their stored JSON in failure messages.
-static void PrintTo(const RequiredDocument &document, std::ostream *os)
-{
-    PrintTo(QJsonValue(document.toJson()), os);
-}
-static void PrintTo(const MarfoldLink &link, std::ostream *os)
-{
-    PrintTo(QJsonValue(link.toJson()), os);
-}
-static void PrintTo(const MarfoldApp &app, std::ostream *os)
-{
-    PrintTo(QJsonValue(app.toJson()), os);
-}
 static void PrintTo(DocumentStatus status, std::ostream *os)
 {
     PrintTo(rawValue(status), os);

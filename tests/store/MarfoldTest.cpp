@@ -4,16 +4,6 @@
 
 namespace vuvodozu {
 
-// Records print as their stored JSON in failure messages.
-static void PrintTo(const Marfold &folder, std::ostream *os)
-{
-    PrintTo(QJsonValue(folder.toJson()), os);
-}
-static void PrintTo(const ConversationLink &link, std::ostream *os)
-{
-    PrintTo(QJsonValue(link.toJson()), os);
-}
-
 namespace {
 
 using namespace Qt::StringLiterals;

@@ -6,15 +6,6 @@
 #include <QJsonDocument>
 
 namespace vuvodozu {
-
-// Records print as the JSON they write.
-template<typename T>
-    requires requires(const T &r) { r.toJson(); }
-static void PrintTo(const T &record, std::ostream *os)
-{
-    *os << QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace {
 
 using namespace Qt::StringLiterals;

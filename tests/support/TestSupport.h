@@ -27,6 +27,18 @@ void PrintTo(const QJsonArray &value, std::ostream *os);
 void PrintTo(const QDateTime &value, std::ostream *os);
 QT_END_NAMESPACE
 
+namespace vuvodozu {
+
+// Records print as the JSON they write, so a failed comparison shows values.
+template<typename T>
+    requires requires(const T &record) { record.toJson(); }
+void PrintTo(const T &record, std::ostream *os)
+{
+    ::PrintTo(QJsonValue(record.toJson()), os);
+}
+
+} // namespace vuvodozu
+
 namespace vuvodozu::test {
 
 // Parses JSON text, failing the test on a syntax error.
