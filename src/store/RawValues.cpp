@@ -1,0 +1,194 @@
+#include "store/RawValues.h"
+
+#include "store/JsonDocumentWriter.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace vuvodozu {
+namespace {
+
+// QJsonObject and QJsonArray hold nothing but a pointer to their shared
+// storage (a QExplicitlySharedDataPointer<QCborContainerPrivate>). Qt keeps
+// that layout for binary compatibility throughout Qt 6, so reading the
+// pointer answers "same storage?" in constant time without touching the
+// reference count. An empty container may have no storage at all; two of
+// those are equal in content, so counting them as the same value is sound.
+static_assert(sizeof(QJsonObject) == sizeof(void *));
+static_assert(sizeof(QJsonArray) == sizeof(void *));
+
+template<typename Container>
+const void *storageOf(const Container &container)
+{
+    const void *storage = nullptr;
+    std::memcpy(&storage, static_cast<const void *>(std::addressof(container)), sizeof storage);
+    return storage;
+}
+
+// Storage of a container value; null for scalars and empty containers.
+const void *storageOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return storageOf(value.toObject());
+    case QJsonValue::Array:
+        return storageOf(value.toArray());
+    case QJsonValue::Null:
+    case QJsonValue::Bool:
+    case QJsonValue::Double:
+    case QJsonValue::String:
+    case QJsonValue::Undefined:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool isContainer(const QJsonValue &value)
+{
+    return value.isObject() || value.isArray();
+}
+
+bool arraysDeepEqual(const QJsonArray &a, const QJsonArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!valuesDeepEqual(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool objectsDeepEqual(const QJsonObject &a, const QJsonObject &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.constEnd() || !valuesDeepEqual(it.value(), other.value()))
+            return false;
+    }
+    return true;
+}
+
+bool isSaveableArray(const QJsonArray &array, const QJsonArray &before)
+{
+    // Built at most once, and only when an element is neither unchanged in
+    // place nor a plain value.
+    std::optional<QSet<W10PerfIdentity>> movedFrom;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        const QJsonValue elementBefore = i < before.size() ? before.at(i) : QJsonValue(QJsonValue::Undefined);
+        if (!elementBefore.isUndefined() && valuesEqual(element, elementBefore))
+            continue;
+        if (!before.isEmpty()) {
+            if (const auto identity = W10PerfIdentity::of(element)) {
+                if (!movedFrom) {
+                    movedFrom.emplace();
+                    movedFrom->reserve(before.size());
+                    for (const QJsonValue &old : before) {
+                        if (const auto oldIdentity = W10PerfIdentity::of(old))
+                            movedFrom->insert(*oldIdentity);
+                    }
+                }
+                if (movedFrom->contains(*identity))
+                    continue;
+            }
+        }
+        if (!isSaveable(element, elementBefore))
+            return false;
+    }
+    return true;
+}
+
+bool isSaveableObject(const QJsonObject &object, const QJsonObject &before)
+{
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!isSaveable(it.value(), before.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool valuesEqual(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.type() != b.type() || !isContainer(a))
+        return false;
+    return storageOf(a) == storageOf(b);
+}
+
+bool valuesEqual(const QJsonObject &a, const QJsonObject &b)
+{
+    return storageOf(a) == storageOf(b);
+}
+
+bool valuesEqual(const QJsonArray &a, const QJsonArray &b)
+{
+    return storageOf(a) == storageOf(b);
+}
+
+bool valuesDeepEqual(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isUndefined() || b.isUndefined())
+        return a.isUndefined() && b.isUndefined();
+    if (valuesEqual(a, b))
+        return true;
+    if (a.isArray() && b.isArray())
+        return arraysDeepEqual(a.toArray(), b.toArray());
+    if (a.isObject() && b.isObject())
+        return objectsDeepEqual(a.toObject(), b.toObject());
+    // Scalars, or values of different kinds: Qt compares numbers by value.
+    return a == b;
+}
+
+std::optional<W10PerfIdentity> W10PerfIdentity::of(const QJsonValue &value)
+{
+    if (!isContainer(value))
+        return std::nullopt;
+    return W10PerfIdentity{value.type(), qint64(reinterpret_cast<quintptr>(storageOf(value)))};
+}
+
+size_t qHash(const W10PerfIdentity &identity, size_t seed) noexcept
+{
+    return qHashMulti(seed, int(identity.kind), identity.address);
+}
+
+QString description(W10PerfProblem problem)
+{
+    switch (problem) {
+    case W10PerfProblem::invalid:
+        return unsaveableValueMessage();
+    }
+    return unsaveableValueMessage();
+}
+
+bool isSaveable(const QJsonValue &value, const QJsonValue &before)
+{
+    if (!before.isUndefined() && valuesEqual(value, before))
+        return true;
+    switch (value.type()) {
+    case QJsonValue::String:
+    case QJsonValue::Null:
+    case QJsonValue::Bool:
+        return true;
+    case QJsonValue::Double:
+        return std::isfinite(value.toDouble());
+    case QJsonValue::Array:
+        return isSaveableArray(value.toArray(), before.isArray() ? before.toArray() : QJsonArray());
+    case QJsonValue::Object:
+        return isSaveableObject(value.toObject(), before.isObject() ? before.toObject() : QJsonObject());
+    case QJsonValue::Undefined:
+        return false;
+    }
+    return false;
+}
+
+} // namespace vuvodozu

@@ -1,0 +1,264 @@
+#pragma once
+
+// The single owner of one account's state document.
+//
+// The document is held twice: as the raw JSON tree, which edits change and
+// which is written back (so keys no record knows survive), and as the typed
+// AppState, which always equals a full reading of the tree. Every change goes
+// through change(); saving is debounced and happens off the main thread, and
+// never over a version another program wrote in the meantime: the store
+// replays its unsaved edits on top of that version instead.
+//
+// Main thread only, except where a comment says otherwise.
+
+#include "model/StateLocation.h"
+#include "store/AppState.h"
+#include "store/StoreAreas.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vuvodozu {
+
+class DailyBackup;
+class DataVault;
+class FileOps;
+class SerialQueue;
+class StateSearchMirror;
+class W10PerfWrite;
+
+// What a reader looked at, so that it is told only when that changes. A view
+// renders inside a scope and then listens to Store::areasChanged and
+// Store::settingKeysChanged for what the scope collected.
+class ObservationScope
+{
+public:
+    ObservationScope();
+    ~ObservationScope();
+    ObservationScope(const ObservationScope &) = delete;
+    ObservationScope &operator=(const ObservationScope &) = delete;
+
+    // Areas read from the store with this instance number.
+    int areas(quint64 storeInstance) const { return m_areas.value(storeInstance); }
+    QSet<QString> settingKeys(quint64 storeInstance) const { return m_keys.value(storeInstance); }
+
+    static void noteAreas(quint64 storeInstance, int areas);
+    static void noteSettingKey(quint64 storeInstance, const QString &key);
+
+private:
+    ObservationScope *m_outer;
+    QHash<quint64, int> m_areas;
+    QHash<quint64, QSet<QString>> m_keys;
+};
+
+// What a store needs from outside; tests replace any of it.
+struct StoreEnvironment
+{
+    std::shared_ptr<FileOps> files;       // real POSIX files when empty
+    std::shared_ptr<DataVault> vault;     // pass-through vault when empty
+    std::shared_ptr<SerialQueue> writeQueue; // the process-wide state-write queue when empty
+    std::shared_ptr<DailyBackup> backup;  // none: no daily backups
+    std::function<QDateTime()> now;       // the clock; the system clock when empty
+    int saveDelayMs = 500;
+    int longestRetryMs = 30'000;
+    bool searchMirror = true;
+};
+
+class Store : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An edit gets the whole raw document and changes it in place. It must be
+    // a function of the tree it gets: it runs again on another program's
+    // version of the file when the store merges.
+    using Edit = std::function<void(QJsonObject &tree)>;
+
+    using Environment = StoreEnvironment;
+
+    explicit Store(QString file, Environment environment = {}, QObject *parent = nullptr);
+    ~Store() override;
+
+    // ---- Loading and life ------------------------------------------------
+
+    // Reads the file and replaces the document. Edits still queued are saved
+    // first, so none is lost.
+    void load();
+    // Saves what is pending and stops for good. When that last save fails, the
+    // unsaved document is kept in a recovery file beside the state file.
+    void close();
+    bool isClosed() const { return m_isClosed; }
+    bool hasState() const { return m_current.has_value(); }
+    bool hasPendingWrites() const;
+    const QString &file() const { return m_file; }
+    quint64 instance() const { return m_instance; }
+    // The path of the recovery file a failed last save left, if any.
+    const std::optional<QString> &recoveryFile() const { return m_recoveryFile; }
+
+    // ---- The edit entry ---------------------------------------------------
+
+    // Runs the edit on a copy of the tree and keeps the copy only when it can
+    // be saved and still reads as a typed document; otherwise the tree stays
+    // as it was and problem() says why. Dropped while nothing is loaded.
+    void change(const Edit &edit);
+    // The same for edits of "settings" only; everything else the edit does to
+    // its copy is ignored.
+    void changeSettings(const Edit &edit);
+
+    // A new record id: the prefix, "-" and 8 lower-case hexadecimal
+    // characters, never one the document already uses.
+    QString newID(QStringView prefix);
+
+    // Writes one change-log entry at the front of data "audit", from inside
+    // an edit. An undo record larger than sizeLimit bytes as compact JSON is
+    // kept as {"how": "none", "why": "too-large"}.
+    void makeAuditEntry(const QString &summary, const std::optional<QString> &detail,
+                        const std::optional<QString> &targetKind, const QString &targetId,
+                        std::optional<QJsonObject> undo, qsizetype sizeLimit, bool menuUndoAllowed,
+                        QJsonObject &data);
+    static constexpr qsizetype kUndoSizeLimit = 32768;
+    // Marks the entries of one long operation so their undo records are kept together.
+    void setUndoPin(std::optional<QString> pin) { m_undoPin = std::move(pin); }
+
+    static QJsonObject fieldSnapshot(const QJsonObject &record, const QStringList &keys);
+    static std::optional<QJsonObject> rawRecord(QStringView list, QStringView id, const QJsonObject &data);
+
+    // ---- Saving -------------------------------------------------------------
+
+    // Saves now, merging with another program's version when there is one.
+    void save();
+    // Saves now when anything is pending; does nothing otherwise.
+    void flush();
+    // Restarts the debounce of the background save.
+    void scheduleSave();
+
+    // ---- Backups ------------------------------------------------------------
+
+    // Replaces all data with a backup (sealed or plain): refuses one from a
+    // newer version, saves pending edits first (and refuses when that fails),
+    // keeps a copy of the current file in "zalohy", swaps the backup in and
+    // reloads. The error is the sentence to show.
+    [[nodiscard]] std::expected<void, QString> restoreBackup(const QString &backupFile);
+    // The same with the example data shipped with the program.
+    [[nodiscard]] std::expected<void, QString> loadExampleData();
+    // Where the example document is looked for; tests point it elsewhere.
+    static QString exampleDataPath();
+
+    // ---- Reading ------------------------------------------------------------
+
+    // The sum of the counters of the given areas; registers the areas with
+    // the active ObservationScope.
+    qint64 observe(int areas) const;
+    std::optional<AppData> snapshot(int areas) const;
+    const std::optional<AppState> &state() const;
+    QJsonObject data() const;
+    QList<WorkTask> tasks() const;
+    QList<Marfold> vuvodozu() const;
+    std::optional<Marfold> marfold(QStringView id) const;
+    // Observes the folders area only: edits of a folder's workspace or
+    // contacts leave its readers alone.
+    std::optional<Marfold> folderMarfold(const std::optional<QString> &id) const;
+    QList<MailThread> mail() const;
+    QList<CostItem> costs() const;
+    QList<BankAccount> accounts() const;
+    QJsonArray auditEntries() const;
+    std::optional<QJsonObject> currentRecord(QStringView list, QStringView id) const;
+    QJsonArray rawList(QStringView key) const;
+    // The whole raw tree, for the few callers that read it outside edits.
+    const QJsonObject &raw() const { return m_raw; }
+
+    // Settings by key path. Reading observes the first key only ("shell"
+    // observes the window state), so unrelated settings do not disturb a reader.
+    QJsonObject settings() const;
+    std::optional<QJsonValue> setting(const QStringList &path) const;
+    // Absent removes the last key; objects on the way are made as needed.
+    void setSetting(const QStringList &path, const std::optional<QJsonValue> &value);
+
+    // ---- Observed fields ----------------------------------------------------
+
+    qint64 revision() const { return m_revision; }
+    qint64 dataRevision() const { return m_dataRevision; }
+    qint64 areaRevision(int bit) const;
+    qint64 settingMark(const QString &key) const;
+    const std::optional<QString> &problem() const { return m_problem; }
+    void setProblem(const std::optional<QString> &problem);
+    const std::optional<QDateTime> &lastSourceSync() const { return m_lastSourceSync; }
+    std::optional<StateFileProblem> fileProblem() const;
+
+    // The SHA-256 digest of file bytes, as kept to tell the store's own file
+    // from another program's.
+    static QByteArray diskMark(QByteArrayView bytes);
+    static std::optional<QDateTime> latestSourceSync(const QJsonObject &tree);
+
+Q_SIGNALS:
+    // After every bump, with the areas that moved (possibly none).
+    void areasChanged(int areas);
+    // Settings keys whose marks moved; empty with all=true when every mark moved.
+    void settingKeysChanged(const QStringList &keys, bool all);
+    void problemChanged();
+    void revisionChanged();
+    // A background or synchronous write finished (for tests and the status line).
+    void saved();
+
+private:
+    enum class FinishReason { ownCompletion, beforeSave, beforeLoad };
+
+    void loadFromDisk(bool flushFirst);
+    void loadFailed(const QString &reason, bool missing);
+    void bumpAreas(int areas, const std::optional<QStringList> &settingKeys);
+    void bumpRevision(bool data);
+    void startWrite();
+    void finishWrite(const std::shared_ptr<W10PerfWrite> &write, FinishReason reason);
+    void writeSucceeded(const QByteArray &plain, const QByteArray &mark, qsizetype edits, qsizetype undos);
+    void writeFailed(const QString &reason);
+    // Merges the other version into the unsaved edits; true when the store's
+    // tree is ready to be written over it.
+    bool mergeWith(const QByteArray &diskBytes);
+    void writeRecoveryFile();
+    void rememberIds();
+    void watchFile();
+    void reloadIfChangedOnDisk();
+    bool isDamaged(const QByteArray &diskBytes, QJsonObject *tree = nullptr) const;
+    QString keepCopyInBackups(const QByteArray &bytes, QStringView what) const;
+    QDateTime now() const;
+
+    Environment m_env;
+    QString m_file;
+    quint64 m_instance;
+
+    std::optional<AppState> m_current;
+    QJsonObject m_raw;
+    std::optional<QByteArray> m_diskMark;
+    QList<Edit> m_unsaved;
+    QList<std::function<void()>> m_diskUndo;
+    std::shared_ptr<W10PerfWrite> m_writing;
+    QTimer m_pending;
+    int m_retryDelayMs;
+    bool m_isClosed = false;
+
+    qint64 m_revision = 0;
+    qint64 m_dataRevision = 0;
+    qint64 m_areaRevisions[11] = {};
+    QHash<QString, qint64> m_settingMarks;
+    std::optional<QString> m_problem;
+    std::optional<QString> m_fileProblemReason;
+    bool m_fileMissing = false;
+    std::optional<QDateTime> m_lastSourceSync;
+    std::optional<QString> m_undoPin;
+    std::optional<QString> m_recoveryFile;
+
+    QSet<QString> m_knownIds;
+    std::unique_ptr<StateSearchMirror> m_searchMirror;
+    class Watcher;
+    std::unique_ptr<Watcher> m_watcher;
+};
+
+} // namespace vuvodozu
