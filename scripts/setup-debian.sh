@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite libgl-dev
+  qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite libgl-dev
   libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

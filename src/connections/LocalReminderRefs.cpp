@@ -46,7 +46,8 @@ AppState apply(AppState state, const QJsonObject &tree, const QJsonObject &previ
             rawTasks.insert(id.toString(), task);
     }
 
-    for (WorkTask &task : state.data.tasks) {
+    for (qsizetype i = 0; i < state.data.tasks.size(); ++i) {
+        const WorkTask &task = state.data.tasks.at(i);
         if (!ids.contains(task.id))
             continue;
         const QJsonValue entry = current.value(task.id);
@@ -59,8 +60,11 @@ AppState apply(AppState state, const QJsonObject &tree, const QJsonObject &previ
             if (!link)
                 link = decodeRef(rawTasks.value(task.id).value(u"appleRef"_s));
         }
-        if (link != task.appleRef)
-            task.appleRef = link;
+        if (link != task.appleRef) {
+            WorkTask changed = task;
+            changed.appleRef = link;
+            state.data.tasks.replace(i, std::move(changed));
+        }
     }
     return state;
 }

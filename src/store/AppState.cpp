@@ -23,13 +23,13 @@ namespace {
 template<typename T>
 struct ListTraits;
 template<typename T>
-struct ListTraits<QList<T>>
+struct ListTraits<RecordList<T>>
 {
     using Element = T;
     static constexpr bool required = true;
 };
 template<typename T>
-struct ListTraits<std::optional<QList<T>>>
+struct ListTraits<std::optional<RecordList<T>>>
 {
     using Element = T;
     static constexpr bool required = false;
@@ -44,7 +44,7 @@ struct Section<Member>
     static constexpr bool required = ListTraits<Field>::required;
     QLatin1StringView key;
 
-    static void store(AppData &data, QList<Element> &&list) { data.*Member = std::move(list); }
+    static void store(AppData &data, RecordList<Element> &&list) { data.*Member = std::move(list); }
 };
 
 const auto kSections = std::make_tuple(
@@ -90,9 +90,9 @@ void runJobs(std::size_t count, Job &&job)
 }
 
 template<typename T>
-QList<T> readElements(const QJsonArray &array, qsizetype firstIndex)
+RecordList<T> readElements(const QJsonArray &array, qsizetype firstIndex)
 {
-    QList<T> out;
+    RecordList<T> out;
     out.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         try {
@@ -108,7 +108,7 @@ QList<T> readElements(const QJsonArray &array, qsizetype firstIndex)
 constexpr qsizetype kElementsPerJob = 1024;
 
 template<typename T>
-QList<T> readSection(const QJsonValue &value)
+RecordList<T> readSection(const QJsonValue &value)
 {
     const QJsonArray array = json::readArray(value);
     const qsizetype size = array.size();
@@ -116,12 +116,12 @@ QList<T> readSection(const QJsonValue &value)
     if (jobs < 2)
         return readElements<T>(array, 0);
 
-    std::vector<QList<T>> results(jobs);
+    std::vector<RecordList<T>> results(jobs);
     std::vector<std::optional<JsonReadError>> errors(jobs);
     runJobs(jobs, [&](std::size_t job) {
         const qsizetype begin = qsizetype(job) * kElementsPerJob;
         const qsizetype end = std::min(size, begin + kElementsPerJob);
-        QList<T> &out = results[job];
+        RecordList<T> &out = results[job];
         out.reserve(end - begin);
         for (qsizetype i = begin; i < end; ++i) {
             try {
@@ -137,10 +137,10 @@ QList<T> readSection(const QJsonValue &value)
         if (error)
             throw *error;
     }
-    QList<T> out;
+    RecordList<T> out;
     out.reserve(size);
-    for (QList<T> &part : results)
-        out.append(std::move(part));
+    for (const RecordList<T> &part : results)
+        out.append(part);
     return out;
 }
 
@@ -406,7 +406,7 @@ private:
 template<typename S>
 struct SectionParts
 {
-    std::vector<QList<typename S::Element>> parts;
+    std::vector<RecordList<typename S::Element>> parts;
     std::vector<std::optional<JsonReadError>> errors;
 };
 
@@ -578,10 +578,10 @@ std::optional<ParsedStateDocument> parseSplit(const QByteArray &bytes)
                         throw *error;
                     }
                 }
-                QList<typename S::Element> joined;
+                RecordList<typename S::Element> joined;
                 joined.reserve(qsizetype(lists[std::size_t(l - sectionOf.begin())].elements.size()));
-                for (auto &part : mine.parts)
-                    joined.append(std::move(part));
+                for (const auto &part : mine.parts)
+                    joined.append(part);
                 S::store(state.data, std::move(joined));
             });
         } catch (JsonReadError &error) {

@@ -14,6 +14,7 @@
 #include "store/FolderContent.h"
 #include "store/JsonRead.h"
 #include "store/MailThread.h"
+#include "store/RecordList.h"
 #include "store/Marfold.h"
 #include "store/WorkTask.h"
 
@@ -24,21 +25,22 @@ namespace vuvodozu {
 inline constexpr qint64 kCurrentSchemaVersion = 58;
 
 // The typed sections of "data". An optional section is absent (key missing
-// or null), empty, or filled; the three stay apart when written back.
+// or null), empty, or filled; the three stay apart when written back. The
+// lists share their records, so copying a section or the whole state is cheap.
 struct AppData
 {
-    QList<WorkTask> tasks;
-    QList<Marfold> vuvodozu;
-    std::optional<QList<MailThread>> mail;
-    std::optional<QList<CostItem>> costs;
-    std::optional<QList<CalendarEvent>> events;
-    std::optional<QList<Annotation>> annotations;
-    std::optional<QList<EventAnnotation>> eventAnnotations;
-    std::optional<QList<ExternalResource>> resources;
-    std::optional<QList<BankAccount>> accounts;
-    std::optional<QList<Discrepancy>> discrepancies;
-    std::optional<QList<AuditEntry>> audit;
-    std::optional<QList<ActionBundle>> bundles;
+    RecordList<WorkTask> tasks;
+    RecordList<Marfold> vuvodozu;
+    std::optional<RecordList<MailThread>> mail;
+    std::optional<RecordList<CostItem>> costs;
+    std::optional<RecordList<CalendarEvent>> events;
+    std::optional<RecordList<Annotation>> annotations;
+    std::optional<RecordList<EventAnnotation>> eventAnnotations;
+    std::optional<RecordList<ExternalResource>> resources;
+    std::optional<RecordList<BankAccount>> accounts;
+    std::optional<RecordList<Discrepancy>> discrepancies;
+    std::optional<RecordList<AuditEntry>> audit;
+    std::optional<RecordList<ActionBundle>> bundles;
 
     static AppData fromJson(const QJsonValue &value);
     QJsonObject toJson() const;

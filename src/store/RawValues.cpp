@@ -2,12 +2,17 @@
 
 #include "store/JsonDocumentWriter.h"
 
+#include <QtCore/private/qcborvalue_p.h>
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 #include <cstring>
 #include <memory>
 
@@ -59,6 +64,8 @@ bool arraysDeepEqual(const QJsonArray &a, const QJsonArray &b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
+        if (elementsEqual(a, i, b, i))
+            continue;
         if (!valuesDeepEqual(a.at(i), b.at(i)))
             return false;
     }
@@ -77,27 +84,46 @@ bool objectsDeepEqual(const QJsonObject &a, const QJsonObject &b)
     return true;
 }
 
+// True when the element at i is a container nothing but this list holds.
+bool heldOnlyBy(const QJsonArray &array, qsizetype i)
+{
+    const auto *d = static_cast<const QCborContainerPrivate *>(storageOf(array));
+    if (!d || i >= d->elements.size())
+        return false;
+    const QtCbor::Element &e = d->elements.at(i);
+    return (e.flags & QtCbor::Element::IsContainer) && e.container && e.container->ref.loadRelaxed() == 1;
+}
+
 bool isSaveableArray(const QJsonArray &array, const QJsonArray &before)
 {
     // Built at most once, and only when an element is neither unchanged in
-    // place nor a plain value.
-    std::optional<QSet<W10PerfIdentity>> movedFrom;
+    // place nor a plain value. A sorted list: cheaper to build than a hash set
+    // for the one changed record of a long list.
+    std::optional<std::vector<W10PerfIdentity>> movedFrom;
+    const auto byAddress = [](const W10PerfIdentity &a, const W10PerfIdentity &b) {
+        return std::tie(a.address, a.kind) < std::tie(b.address, b.kind);
+    };
     for (qsizetype i = 0; i < array.size(); ++i) {
+        if (i < before.size() && elementsEqual(array, i, before, i))
+            continue;
+        // Asked before any value of the element is made, which would hold it too.
+        const bool madeByTheEdit = heldOnlyBy(array, i);
         const QJsonValue element = array.at(i);
         const QJsonValue elementBefore = i < before.size() ? before.at(i) : QJsonValue(QJsonValue::Undefined);
-        if (!elementBefore.isUndefined() && valuesEqual(element, elementBefore))
-            continue;
-        if (!before.isEmpty()) {
+        // A record held by this list alone was made by the edit: it cannot be
+        // one that moved, so the list of identities before is not needed.
+        if (!before.isEmpty() && !madeByTheEdit) {
             if (const auto identity = W10PerfIdentity::of(element)) {
                 if (!movedFrom) {
                     movedFrom.emplace();
-                    movedFrom->reserve(before.size());
+                    movedFrom->reserve(std::size_t(before.size()));
                     for (const QJsonValue &old : before) {
                         if (const auto oldIdentity = W10PerfIdentity::of(old))
-                            movedFrom->insert(*oldIdentity);
+                            movedFrom->push_back(*oldIdentity);
                     }
+                    std::sort(movedFrom->begin(), movedFrom->end(), byAddress);
                 }
-                if (movedFrom->contains(*identity))
+                if (std::binary_search(movedFrom->begin(), movedFrom->end(), *identity, byAddress))
                     continue;
             }
         }
@@ -133,6 +159,20 @@ bool valuesEqual(const QJsonObject &a, const QJsonObject &b)
 bool valuesEqual(const QJsonArray &a, const QJsonArray &b)
 {
     return storageOf(a) == storageOf(b);
+}
+
+bool elementsEqual(const QJsonArray &a, qsizetype i, const QJsonArray &b, qsizetype j)
+{
+    // The elements of both lists, read in place through Qt's own private
+    // header of this exact Qt version (the build pins it).
+    const auto *da = static_cast<const QCborContainerPrivate *>(storageOf(a));
+    const auto *db = static_cast<const QCborContainerPrivate *>(storageOf(b));
+    if (!da || !db || i < 0 || j < 0 || i >= da->elements.size() || j >= db->elements.size())
+        return valuesEqual(a.at(i), b.at(j));
+    const QtCbor::Element &x = da->elements.at(i);
+    const QtCbor::Element &y = db->elements.at(j);
+    return (x.flags & QtCbor::Element::IsContainer) && (y.flags & QtCbor::Element::IsContainer) && x.type == y.type
+        && x.container == y.container;
 }
 
 bool valuesDeepEqual(const QJsonValue &a, const QJsonValue &b)

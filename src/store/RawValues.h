@@ -23,6 +23,9 @@ namespace vuvodozu {
 bool valuesEqual(const QJsonValue &a, const QJsonValue &b);
 bool valuesEqual(const QJsonObject &a, const QJsonObject &b);
 bool valuesEqual(const QJsonArray &a, const QJsonArray &b);
+// valuesEqual(a.at(i), b.at(j)) without making either value: the walks over
+// long lists that look for what an edit changed use it.
+bool elementsEqual(const QJsonArray &a, qsizetype i, const QJsonArray &b, qsizetype j);
 
 // Structural equality: both absent is equal, one absent is not; arrays
 // element by element in order; objects by key, whatever the order of

@@ -17,7 +17,7 @@ namespace {
 // unless the typed and raw records before line up exactly: the same count, the
 // same text ids in the same order, no id twice.
 template<typename T>
-QHash<QString, qsizetype> reusablePositions(const QList<T> &typed, const QJsonArray &raw)
+QHash<QString, qsizetype> reusablePositions(const RecordList<T> &typed, const QJsonArray &raw)
 {
     QHash<QString, qsizetype> positions;
     if (typed.size() != raw.size())
@@ -28,8 +28,7 @@ QHash<QString, qsizetype> reusablePositions(const QList<T> &typed, const QJsonAr
         const QString &typedId = typed.at(i).id;
         if (!id.isString() || id.toString() != typedId)
             return {};
-        // The typed text is kept: it is shared, not copied. An id seen before
-        // leaves the count short.
+        // An id seen before leaves the count short.
         positions.insert(typedId, i);
         if (positions.size() != i + 1)
             return {};
@@ -37,23 +36,18 @@ QHash<QString, qsizetype> reusablePositions(const QList<T> &typed, const QJsonAr
     return positions;
 }
 
-// Where the typed view of record can be taken from, given the reusable
-// positions before.
-std::optional<qsizetype> reusablePosition(const QHash<QString, qsizetype> &positions, const QJsonArray &rawBefore,
-                                          const QJsonValue &record, qsizetype position)
+// The positions before by id when the pairing is trusted: built only for the
+// records that moved, so an edit in place costs nothing here.
+QHash<QString, qsizetype> idPositions(const QJsonArray &raw)
 {
-    if (positions.isEmpty())
-        return std::nullopt;
-    // A record still in its place needs no look-up: its id can only lead here.
-    if (position < rawBefore.size() && valuesEqual(rawBefore.at(position), record))
-        return position;
-    const QJsonValue id = rawField("id"_L1, record);
-    if (!id.isString())
-        return std::nullopt;
-    const auto found = positions.constFind(id.toString());
-    if (found == positions.constEnd() || !valuesEqual(rawBefore.at(found.value()), record))
-        return std::nullopt;
-    return found.value();
+    QHash<QString, qsizetype> positions;
+    positions.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QJsonValue id = rawField("id"_L1, raw.at(i));
+        if (id.isString())
+            positions.insert(id.toString(), i);
+    }
+    return positions;
 }
 
 template<typename T>
@@ -76,11 +70,13 @@ T readChanged(const QJsonValue &record, qsizetype position)
 class SectionRefresher
 {
 public:
-    SectionRefresher(const QJsonObject &before, const QJsonObject &after) : m_before(before), m_after(after) {}
+    SectionRefresher(const QJsonObject &before, const QJsonObject &after, Pairing pairing)
+        : m_before(before), m_after(after), m_pairing(pairing)
+    {}
 
     // "tasks" and "vuvodozu": a record that does not read fails the edit.
     template<typename T>
-    bool required(QLatin1StringView key, QList<T> &section) const
+    bool required(QLatin1StringView key, RecordList<T> &section) const
     {
         const QJsonValue before = m_before.value(key);
         const QJsonValue after = m_after.value(key);
@@ -88,9 +84,9 @@ public:
             return true;
         if (after.isUndefined())
             return false;
-        std::optional<QList<T>> refreshed;
+        std::optional<RecordList<T>> refreshed;
         try {
-            refreshed = refreshSection<T>(section, before, after);
+            refreshed = refreshSection<T>(section, before, after, m_pairing);
         } catch (JsonReadError &error) {
             error.prependKey(QString(key));
             error.prependKey(u"data");
@@ -105,7 +101,7 @@ public:
     // The other sections: a record that does not read leaves the verdict to
     // the full read.
     template<typename T>
-    bool optional(QLatin1StringView key, std::optional<QList<T>> &section) const
+    bool optional(QLatin1StringView key, std::optional<RecordList<T>> &section) const
     {
         const QJsonValue before = m_before.value(key);
         const QJsonValue after = m_after.value(key);
@@ -115,9 +111,9 @@ public:
             section.reset();
             return true;
         }
-        std::optional<QList<T>> refreshed;
+        std::optional<RecordList<T>> refreshed;
         try {
-            refreshed = refreshSection<T>(section, before, after);
+            refreshed = refreshSection<T>(section, before, after, m_pairing);
         } catch (const JsonReadError &) {
             return false;
         }
@@ -135,18 +131,19 @@ private:
 
     const QJsonObject &m_before;
     const QJsonObject &m_after;
+    Pairing m_pairing;
 };
 
 } // namespace
 
 std::expected<AppState, QString> refreshedState(const std::optional<AppState> &current, const QJsonObject &before,
-                                                const QJsonObject &after)
+                                                const QJsonObject &after, Pairing pairing)
 {
     if (!isSaveable(QJsonValue(after), QJsonValue(before)))
         return std::unexpected(description(W10PerfProblem::invalid));
     if (current) {
         try {
-            if (auto state = refreshSections(*current, before, after))
+            if (auto state = refreshSections(*current, before, after, pairing))
                 return std::move(*state);
         } catch (const JsonReadError &error) {
             return std::unexpected(error.message());
@@ -158,7 +155,8 @@ std::expected<AppState, QString> refreshedState(const std::optional<AppState> &c
     return std::move(*state);
 }
 
-std::optional<AppState> refreshSections(const AppState &current, const QJsonObject &before, const QJsonObject &after)
+std::optional<AppState> refreshSections(const AppState &current, const QJsonObject &before, const QJsonObject &after,
+                                        Pairing pairing)
 {
     if (!valuesDeepEqual(before.value("schemaVersion"_L1), after.value("schemaVersion"_L1)))
         return std::nullopt;
@@ -173,7 +171,7 @@ std::optional<AppState> refreshSections(const AppState &current, const QJsonObje
 
     const QJsonObject oldData = dataBefore.toObject();
     const QJsonObject newData = dataAfter.toObject();
-    const SectionRefresher sections(oldData, newData);
+    const SectionRefresher sections(oldData, newData, pairing);
     AppState next = current;
     AppData &data = next.data;
     // Keys of "data" without a typed section never affect the typed state.
@@ -192,51 +190,90 @@ std::optional<AppState> refreshSections(const AppState &current, const QJsonObje
 }
 
 template<typename T>
-std::optional<QList<T>> refreshSection(const std::optional<QList<T>> &typedBefore, const QJsonValue &rawBefore,
-                                       const QJsonValue &rawAfter)
+std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &typedBefore,
+                                            const QJsonValue &rawBefore, const QJsonValue &rawAfter, Pairing pairing)
 {
     if (!rawAfter.isArray())
         return std::nullopt;
     const QJsonArray after = rawAfter.toArray();
     const QJsonArray before = rawBefore.isArray() ? rawBefore.toArray() : QJsonArray();
-    const QHash<QString, qsizetype> reusable = typedBefore ? reusablePositions(*typedBefore, before)
-                                                           : QHash<QString, qsizetype>();
-    QList<T> result;
+    const bool paired = typedBefore && typedBefore->size() == before.size();
+
+    // Checked pairing walks every record up front; trusted pairing looks
+    // records up by id only once one is found out of place.
+    std::optional<QHash<QString, qsizetype>> positions;
+    if (typedBefore && pairing == Pairing::checked) {
+        positions = reusablePositions(*typedBefore, before);
+        if (positions->isEmpty() && !before.isEmpty())
+            positions.reset();
+    }
+    const bool mayReuse = paired && (pairing == Pairing::trusted || positions);
+    const auto reusable = [&](const QJsonValue &record, qsizetype p) -> std::optional<qsizetype> {
+        if (!mayReuse)
+            return std::nullopt;
+        // A record still in its place needs no look-up: its id can only lead here.
+        if (p < before.size() && valuesEqual(before.at(p), record))
+            return p;
+        const QJsonValue id = rawField("id"_L1, record);
+        if (!id.isString())
+            return std::nullopt;
+        // Changed where it stands: nothing to look up.
+        if (!positions && p < before.size() && rawField("id"_L1, before.at(p)) == id)
+            return std::nullopt;
+        if (!positions)
+            positions = idPositions(before);
+        const auto found = positions->constFind(id.toString());
+        if (found == positions->constEnd() || !valuesEqual(before.at(found.value()), record))
+            return std::nullopt;
+        return found.value();
+    };
+
+    // In place: start from the records before and replace what changed.
+    if (mayReuse && after.size() == before.size()) {
+        RecordList<T> result = *typedBefore;
+        for (qsizetype p = 0; p < after.size(); ++p) {
+            if (elementsEqual(before, p, after, p))
+                continue;
+            const QJsonValue record = after.at(p);
+            const auto position = reusable(record, p);
+            if (position == p)
+                continue;
+            if (position)
+                result.replaceShared(p, *typedBefore, *position);
+            else
+                result.replace(p, readChanged<T>(record, p));
+        }
+        return result;
+    }
+
+    RecordList<T> result;
     result.reserve(after.size());
     for (qsizetype p = 0; p < after.size(); ++p) {
         const QJsonValue record = after.at(p);
-        if (const auto position = reusablePosition(reusable, before, record, p))
-            result.append(typedBefore->at(*position));
+        if (const auto position = reusable(record, p))
+            result.appendShared(*typedBefore, *position);
         else
             result.append(readChanged<T>(record, p));
     }
     return result;
 }
 
-template std::optional<QList<WorkTask>> refreshSection(const std::optional<QList<WorkTask>> &, const QJsonValue &,
-                                                       const QJsonValue &);
-template std::optional<QList<Marfold>> refreshSection(const std::optional<QList<Marfold>> &, const QJsonValue &,
-                                                      const QJsonValue &);
-template std::optional<QList<MailThread>> refreshSection(const std::optional<QList<MailThread>> &,
-                                                         const QJsonValue &, const QJsonValue &);
-template std::optional<QList<CostItem>> refreshSection(const std::optional<QList<CostItem>> &, const QJsonValue &,
-                                                       const QJsonValue &);
-template std::optional<QList<CalendarEvent>> refreshSection(const std::optional<QList<CalendarEvent>> &,
-                                                            const QJsonValue &, const QJsonValue &);
-template std::optional<QList<Annotation>> refreshSection(const std::optional<QList<Annotation>> &,
-                                                         const QJsonValue &, const QJsonValue &);
-template std::optional<QList<EventAnnotation>> refreshSection(const std::optional<QList<EventAnnotation>> &,
-                                                              const QJsonValue &, const QJsonValue &);
-template std::optional<QList<ExternalResource>> refreshSection(const std::optional<QList<ExternalResource>> &,
-                                                               const QJsonValue &, const QJsonValue &);
-template std::optional<QList<BankAccount>> refreshSection(const std::optional<QList<BankAccount>> &,
-                                                          const QJsonValue &, const QJsonValue &);
-template std::optional<QList<Discrepancy>> refreshSection(const std::optional<QList<Discrepancy>> &,
-                                                          const QJsonValue &, const QJsonValue &);
-template std::optional<QList<AuditEntry>> refreshSection(const std::optional<QList<AuditEntry>> &,
-                                                         const QJsonValue &, const QJsonValue &);
-template std::optional<QList<ActionBundle>> refreshSection(const std::optional<QList<ActionBundle>> &,
-                                                           const QJsonValue &, const QJsonValue &);
+#define VUVODOZU_REFRESH_SECTION(T)                                                                                   \
+    template std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &, const QJsonValue &,   \
+                                                         const QJsonValue &, Pairing);
+VUVODOZU_REFRESH_SECTION(WorkTask)
+VUVODOZU_REFRESH_SECTION(Marfold)
+VUVODOZU_REFRESH_SECTION(MailThread)
+VUVODOZU_REFRESH_SECTION(CostItem)
+VUVODOZU_REFRESH_SECTION(CalendarEvent)
+VUVODOZU_REFRESH_SECTION(Annotation)
+VUVODOZU_REFRESH_SECTION(EventAnnotation)
+VUVODOZU_REFRESH_SECTION(ExternalResource)
+VUVODOZU_REFRESH_SECTION(BankAccount)
+VUVODOZU_REFRESH_SECTION(Discrepancy)
+VUVODOZU_REFRESH_SECTION(AuditEntry)
+VUVODOZU_REFRESH_SECTION(ActionBundle)
+#undef VUVODOZU_REFRESH_SECTION
 
 QJsonValue stripTrackers(const QJsonValue &folder)
 {

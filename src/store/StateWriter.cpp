@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -86,10 +87,13 @@ W10PerfWrite::Outcome W10PerfWrite::write(FileOps &files, const DataVault &vault
     const auto sealed = vault.seal(*plain, m_file);
     if (!sealed)
         return Failed{description(sealed.error())};
-    const QByteArray mark = sha256(*sealed);
+    // The digest of what goes on disk is taken while it is being written.
+    QByteArray mark;
+    std::thread digest([&] { mark = sha256(*sealed); });
     const QString folder = folderOf(m_file);
 
     const auto temp = writeTempFile(files, m_file, *sealed);
+    digest.join();
     if (!temp)
         return Failed{temp.error().message};
 

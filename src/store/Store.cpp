@@ -109,6 +109,8 @@ Store::Store(QString file, Environment environment, QObject *parent)
         m_env.vault = std::make_shared<DataVault>();
     if (!m_env.writeQueue)
         m_env.writeQueue = stateWriteQueue();
+    if (!m_env.backup && m_env.dailyBackups)
+        m_env.backup = std::make_shared<DailyBackup>(true, *m_env.files, *m_env.vault);
     m_retryDelayMs = m_env.saveDelayMs;
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, &Store::startWrite);
@@ -366,7 +368,7 @@ void Store::change(const Edit &edit)
     QJsonObject after = m_raw;
     edit(after);
 
-    auto refreshed = refreshedState(m_current, before, after);
+    auto refreshed = refreshedState(m_current, before, after, Pairing::trusted);
     if (!refreshed) {
         setProblem(refreshed.error());
         return;
@@ -833,16 +835,16 @@ QJsonObject Store::data() const
     return m_raw.value(u"data"_s).toObject();
 }
 
-QList<WorkTask> Store::tasks() const
+RecordList<WorkTask> Store::tasks() const
 {
     observe(StoreAreas::tasks);
-    return m_current ? m_current->data.tasks : QList<WorkTask>();
+    return m_current ? m_current->data.tasks : RecordList<WorkTask>();
 }
 
-QList<Marfold> Store::vuvodozu() const
+RecordList<Marfold> Store::vuvodozu() const
 {
     observe(StoreAreas::wholeFolder);
-    return m_current ? m_current->data.vuvodozu : QList<Marfold>();
+    return m_current ? m_current->data.vuvodozu : RecordList<Marfold>();
 }
 
 std::optional<Marfold> Store::marfold(QStringView id) const
@@ -871,22 +873,22 @@ std::optional<Marfold> Store::folderMarfold(const std::optional<QString> &id) co
     return std::nullopt;
 }
 
-QList<MailThread> Store::mail() const
+RecordList<MailThread> Store::mail() const
 {
     observe(StoreAreas::mail);
-    return m_current ? m_current->data.mail.value_or(QList<MailThread>()) : QList<MailThread>();
+    return m_current ? m_current->data.mail.value_or(RecordList<MailThread>()) : RecordList<MailThread>();
 }
 
-QList<CostItem> Store::costs() const
+RecordList<CostItem> Store::costs() const
 {
     observe(StoreAreas::payments);
-    return m_current ? m_current->data.costs.value_or(QList<CostItem>()) : QList<CostItem>();
+    return m_current ? m_current->data.costs.value_or(RecordList<CostItem>()) : RecordList<CostItem>();
 }
 
-QList<BankAccount> Store::accounts() const
+RecordList<BankAccount> Store::accounts() const
 {
     observe(StoreAreas::payments);
-    return m_current ? m_current->data.accounts.value_or(QList<BankAccount>()) : QList<BankAccount>();
+    return m_current ? m_current->data.accounts.value_or(RecordList<BankAccount>()) : RecordList<BankAccount>();
 }
 
 QJsonArray Store::auditEntries() const

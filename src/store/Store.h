@@ -65,7 +65,8 @@ struct StoreEnvironment
     std::shared_ptr<FileOps> files;       // real POSIX files when empty
     std::shared_ptr<DataVault> vault;     // pass-through vault when empty
     std::shared_ptr<SerialQueue> writeQueue; // the process-wide state-write queue when empty
-    std::shared_ptr<DailyBackup> backup;  // none: no daily backups
+    std::shared_ptr<DailyBackup> backup;  // made from the files and vault when empty
+    bool dailyBackups = true;             // false: no daily copies at all
     std::function<QDateTime()> now;       // the clock; the system clock when empty
     int saveDelayMs = 500;
     int longestRetryMs = 30'000;
@@ -160,15 +161,15 @@ public:
     std::optional<AppData> snapshot(int areas) const;
     const std::optional<AppState> &state() const;
     QJsonObject data() const;
-    QList<WorkTask> tasks() const;
-    QList<Marfold> vuvodozu() const;
+    RecordList<WorkTask> tasks() const;
+    RecordList<Marfold> vuvodozu() const;
     std::optional<Marfold> marfold(QStringView id) const;
     // Observes the folders area only: edits of a folder's workspace or
     // contacts leave its readers alone.
     std::optional<Marfold> folderMarfold(const std::optional<QString> &id) const;
-    QList<MailThread> mail() const;
-    QList<CostItem> costs() const;
-    QList<BankAccount> accounts() const;
+    RecordList<MailThread> mail() const;
+    RecordList<CostItem> costs() const;
+    RecordList<BankAccount> accounts() const;
     QJsonArray auditEntries() const;
     std::optional<QJsonObject> currentRecord(QStringView list, QStringView id) const;
     QJsonArray rawList(QStringView key) const;

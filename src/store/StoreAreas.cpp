@@ -126,6 +126,8 @@ int marfoldAreas(const QJsonValue &oldFolders, const QJsonValue &newFolders)
         return StoreAreas::wholeFolder;
     int mask = 0;
     for (qsizetype i = 0; i < oldList.size(); ++i) {
+        if (elementsEqual(oldList, i, newList, i))
+            continue;
         const QJsonValue oldFolder = oldList.at(i);
         const QJsonValue newFolder = newList.at(i);
         // Only the very same stored record is skipped without a look inside.

@@ -109,7 +109,7 @@ TEST(AppState, blankDocumentReadsWithItsTypedSectionsEmpty)
     const auto state = readRecord<AppState>(blank);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->schemaVersion, 58);
-    EXPECT_EQ(state->data.events, QList<CalendarEvent>());
+    EXPECT_EQ(state->data.events, RecordList<CalendarEvent>());
     EXPECT_EQ(state->data.eventAnnotations, std::nullopt);
     EXPECT_TRUE(state->data.resources && state->data.resources->isEmpty());
     // "integrations" and "relations" are no part of the typed form.

@@ -60,6 +60,41 @@ TEST(JsonDocumentWriter, refusesValuesJsonCannotCarry)
     EXPECT_TRUE(isSaveable(parseDocument(test::readFixture(QStringLiteral("writer-input.json")))));
 }
 
+TEST(JsonDocumentWriter, longListsWrittenInPartsReadBackTheSame)
+{
+    // Long lists inside "data" are written on several threads and joined.
+    QJsonArray tasks;
+    for (int i = 0; i < 5000; ++i)
+        tasks.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("t-%1").arg(i)},
+                                 {QStringLiteral("title"), QStringLiteral("Zaplatit nájem č. %1 \"teď\"").arg(i)},
+                                 {QStringLiteral("n"), i * 0.5}});
+    const QJsonObject tree{{QStringLiteral("data"), QJsonObject{{QStringLiteral("tasks"), tasks}}}};
+    const auto written = writeJsonDocument(tree);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(parseDocument(*written), tree);
+    EXPECT_EQ(writeJsonDocument(parseDocument(*written)).value(), *written);
+}
+
+TEST(JsonDocumentWriter, textsOfEveryKindAreWrittenAsUtf8)
+{
+    struct Row
+    {
+        QString text;
+        QByteArray json;
+    };
+    const Row rows[] = {
+        {QStringLiteral("plain"), R"(["plain"])"},
+        {QString::fromUtf8("Čau 👋"), "[\"Čau 👋\"]"},
+        {QString(QChar(0xD800)), "[\"\xEF\xBF\xBD\"]"}, // a lone surrogate
+        {QStringLiteral("a/b\\c\u0007"), R"(["a/b\\c\u0007"])"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.json.toStdString());
+        EXPECT_EQ(writeCompactJson(QJsonArray{row.text}).value(), row.json);
+        EXPECT_EQ(writeCompactJson(QJsonValue(row.text)).value(), row.json.mid(1, row.json.size() - 2));
+    }
+}
+
 TEST(JsonDocumentWriter, compactFormHasNoWhiteSpace)
 {
     const auto written = writeCompactJson(test::parseJson(R"({"b": [1, {"c": "x y"}], "a": null})"));

@@ -75,16 +75,23 @@ const QString kTyped = u" (typed)"_s;
 // shows up unmarked and a reused one marked.
 AppState marked(AppState state)
 {
-    for (WorkTask &task : state.data.tasks)
+    QList<WorkTask> tasks = state.data.tasks.toList();
+    for (WorkTask &task : tasks)
         task.title += kTyped;
-    for (Marfold &folder : state.data.vuvodozu)
+    state.data.tasks = RecordList<WorkTask>(tasks);
+    QList<Marfold> folders = state.data.vuvodozu.toList();
+    for (Marfold &folder : folders)
         folder.name += kTyped;
-    for (Annotation &note : state.data.annotations.value())
+    state.data.vuvodozu = RecordList<Marfold>(folders);
+    QList<Annotation> notes = state.data.annotations.value().toList();
+    for (Annotation &note : notes)
         note.text += kTyped;
+    state.data.annotations = RecordList<Annotation>(notes);
     return state;
 }
 
-QStringList titles(const QList<WorkTask> &tasks)
+template<typename Tasks>
+QStringList titles(const Tasks &tasks)
 {
     QStringList out;
     for (const WorkTask &task : tasks)
@@ -265,11 +272,12 @@ TEST_P(RefreshSection, reusesTypedRecordsOnlyWhenTheRecordsBeforeLineUp)
 {
     const ReuseCase &c = GetParam();
     const QJsonArray rawBefore = taskList(c.rawBefore);
-    std::optional<QList<WorkTask>> typedBefore;
+    std::optional<RecordList<WorkTask>> typedBefore;
     if (c.typedFrom) {
-        typedBefore = readRecord<QList<WorkTask>>(taskList(*c.typedFrom)).value();
-        for (WorkTask &task : *typedBefore)
+        QList<WorkTask> tasks = readRecord<QList<WorkTask>>(taskList(*c.typedFrom)).value();
+        for (WorkTask &task : tasks)
             task.title += kTyped;
+        typedBefore = RecordList<WorkTask>(tasks);
     }
     const QJsonValue rawAfter = edited(rawBefore, {u"#1"_s}, test::parseJson(taskText(R"("t2")", "Two")));
 
@@ -301,17 +309,40 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RefreshSection, anEqualRecordReadSeparatelyIsReadAgain)
 {
     const QJsonArray rawBefore = taskList({t1, t2});
-    QList<WorkTask> typedBefore = readRecord<QList<WorkTask>>(rawBefore).value();
-    typedBefore[0].title += kTyped;
-    typedBefore[1].title += kTyped;
-    const auto section = refreshSection<WorkTask>(typedBefore, rawBefore, taskList({t1, t2}));
+    QList<WorkTask> tasks = readRecord<QList<WorkTask>>(rawBefore).value();
+    tasks[0].title += kTyped;
+    tasks[1].title += kTyped;
+    const auto section = refreshSection<WorkTask>(RecordList<WorkTask>(tasks), rawBefore, taskList({t1, t2}));
     ASSERT_TRUE(section.has_value());
     EXPECT_EQ(titles(*section), (QStringList{u"One"_s, u"Two"_s}));
 }
 
+// The store's own typed state always lines up with its tree, so it skips
+// the walk over every record: only what changed is looked at.
+TEST(RefreshSection, trustedPairingLooksOnlyAtWhatChanged)
+{
+    const QJsonArray rawBefore = taskList({t1, t2, t3});
+    QList<WorkTask> tasks = readRecord<QList<WorkTask>>(rawBefore).value();
+    for (WorkTask &task : tasks)
+        task.title += kTyped;
+    const RecordList<WorkTask> typedBefore(tasks);
+    const QJsonValue inPlace = edited(rawBefore, {u"#1"_s}, test::parseJson(taskText(R"("t2")", "Two")));
+    const auto section = refreshSection<WorkTask>(typedBefore, rawBefore, inPlace, Pairing::trusted);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(titles(*section), (QStringList{u"One"_s + kTyped, u"Two"_s, u"Three"_s + kTyped}));
+    EXPECT_TRUE(section->isSharedWith(0, typedBefore, 0));
+    EXPECT_TRUE(section->isSharedWith(2, typedBefore, 2));
+
+    // Removing a record shifts the others: they are found by id.
+    const QJsonArray shifted{rawBefore.at(0), rawBefore.at(2)};
+    const auto removed = refreshSection<WorkTask>(typedBefore, rawBefore, shifted, Pairing::trusted);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(titles(*removed), (QStringList{u"One"_s + kTyped, u"Three"_s + kTyped}));
+}
+
 TEST(RefreshSection, aSectionThatIsNotAListAsksForAFullRead)
 {
-    EXPECT_EQ(refreshSection<WorkTask>(QList<WorkTask>(), json("[]"), json("{}")), std::nullopt);
+    EXPECT_EQ(refreshSection<WorkTask>(RecordList<WorkTask>(), json("[]"), json("{}")), std::nullopt);
     EXPECT_EQ(refreshSection<WorkTask>(std::nullopt, kAbsent, json("null")), std::nullopt);
 }
 

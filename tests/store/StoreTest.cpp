@@ -1,6 +1,8 @@
 #include "store/Store.h"
 
+#include "accounts/DataVault.h"
 #include "platform/FileOps.h"
+#include "store/DailyBackup.h"
 #include "platform/Sha256.h"
 #include "store/JsonDocumentWriter.h"
 #include "support/TestSupport.h"
@@ -199,6 +201,28 @@ TEST_F(StoreTest, tenQuickEditsGiveOneWriteAndUnknownKeysSurvive)
     EXPECT_EQ(onDisk.value(u"data"_s)[u"futureSection"_s], test::parseJson(R"([{"kept": true}])"));
     // The bytes are those of the document writer: a save of the same tree is stable.
     EXPECT_EQ(fileBytes(), writeJsonDocument(store->raw()).value());
+}
+
+TEST_F(StoreTest, aGoodWriteLeavesTheDaysBackup)
+{
+    writeState(sampleTree());
+    auto vault = std::make_shared<DataVault>();
+    auto backup = std::make_shared<DailyBackup>(true, posixFileOps(), *vault);
+    StoreEnvironment environment;
+    environment.saveDelayMs = 20;
+    environment.searchMirror = false;
+    environment.vault = vault;
+    environment.backup = backup;
+    Store store(m_file, environment);
+    addTask(store, u"t"_s, u"Backed up"_s);
+    store.save();
+    backup->drain();
+    const QDir backups(QFileInfo(m_file).absolutePath() + u"/zalohy"_s);
+    const QStringList files = backups.entryList({u"state-*.json"_s});
+    ASSERT_EQ(files.size(), 1);
+    QFile copy(backups.filePath(files.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taskTitles(parseStateDocument(copy.readAll()).value()), (QStringList{u"Renew passport"_s, u"Backed up"_s}));
 }
 
 TEST_F(StoreTest, anEditThatChangesNothingMovesOnlyTheOverallCounters)
