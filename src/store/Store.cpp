@@ -348,6 +348,22 @@ qint64 Store::settingMark(const QString &key) const
     return m_settingMarks.value(key);
 }
 
+void Store::setTickRefusal(const std::optional<QString> &refusal)
+{
+    if (m_tickRefusal == refusal)
+        return;
+    m_tickRefusal = refusal;
+    Q_EMIT tickRefusalChanged();
+}
+
+void Store::setSessionHistory(const QJsonArray &entries)
+{
+    if (m_sessionHistory == entries)
+        return;
+    m_sessionHistory = entries;
+    Q_EMIT sessionHistoryChanged();
+}
+
 void Store::setProblem(const std::optional<QString> &problem)
 {
     if (m_problem == problem)
@@ -906,6 +922,61 @@ QJsonArray Store::rawList(QStringView key) const
 {
     observe(StoreAreas::other);
     return m_raw.value(u"data"_s).toObject().value(key).toArray();
+}
+
+QJsonArray Store::marfoldWorkspace(QStringView marfoldId) const
+{
+    observe(StoreAreas::workspace);
+    for (const QJsonValue &folder : m_raw.value(u"data"_s).toObject().value(u"vuvodozu"_s).toArray()) {
+        if (folder.toObject().value(u"id"_s) == QJsonValue(marfoldId.toString()))
+            return folder.toObject().value(u"workspace"_s).toArray();
+    }
+    return {};
+}
+
+std::optional<WorkspaceItem> Store::workspaceItem(QStringView marfoldId, QStringView itemId) const
+{
+    const auto folder = marfold(marfoldId);
+    if (!folder || !folder->workspace)
+        return std::nullopt;
+    for (const WorkspaceItem &item : *folder->workspace) {
+        if (item.id == itemId)
+            return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Store::appLinkLimit(const QString &marfoldId, const QString &appId) const
+{
+    const auto value = setting({u"workspace"_s, u"appLinks"_s, marfoldId + u'|' + appId});
+    if (!value)
+        return std::nullopt;
+    if (value->isDouble())
+        return value->toInt();
+    bool ok = false;
+    const int number = value->toString().trimmed().toInt(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+void Store::setAppLinkLimit(int limit, const QString &marfoldId, const QString &appId)
+{
+    if (limit != 0 && limit != 3 && limit != 5 && limit != 10)
+        return;
+    setSetting({u"workspace"_s, u"appLinks"_s, marfoldId + u'|' + appId}, QJsonValue(limit));
+}
+
+std::expected<void, QString> Store::exportDataFile(const QString &destination)
+{
+    m_pending.stop();
+    save();
+    if (m_problem)
+        return std::unexpected(*m_problem);
+    const auto bytes = m_env.files->readFile(m_file);
+    if (!bytes)
+        return std::unexpected(bytes.error().message);
+    if (const auto written = writeFileAtomically(*m_env.files, destination, *bytes); !written)
+        return std::unexpected(written.error().message);
+    return {};
 }
 
 QJsonObject Store::settings() const

@@ -176,6 +176,10 @@ public:
     // The whole raw tree, for the few callers that read it outside edits.
     const QJsonObject &raw() const { return m_raw; }
 
+    // The raw "workspace" list of a folder's record; empty when absent.
+    QJsonArray marfoldWorkspace(QStringView marfoldId) const;
+    std::optional<WorkspaceItem> workspaceItem(QStringView marfoldId, QStringView itemId) const;
+
     // Settings by key path. Reading observes the first key only ("shell"
     // observes the window state), so unrelated settings do not disturb a reader.
     QJsonObject settings() const;
@@ -183,7 +187,28 @@ public:
     // Absent removes the last key; objects on the way are made as needed.
     void setSetting(const QStringList &path, const std::optional<QJsonValue> &value);
 
+    // How many links an app's board card shows: 0, 3, 5 or 10; numbers and
+    // numeric texts are read. Other numbers are not stored.
+    std::optional<int> appLinkLimit(const QString &marfoldId, const QString &appId) const;
+    void setAppLinkLimit(int limit, const QString &marfoldId, const QString &appId);
+
+    // Copies the state file as it is on disk (sealed or plain) after saving
+    // at once; refuses with the problem the save left.
+    [[nodiscard]] std::expected<void, QString> exportDataFile(const QString &destination);
+    // Takes back a side effect outside the document (a file moved, say) when
+    // the edit it belongs to cannot be saved over another app's version.
+    void addDiskUndo(std::function<void()> undo) { m_diskUndo.append(std::move(undo)); }
+
+    // Tells stores apart in logs and cache keys: its number and its file.
+    QString debugLabel() const { return QString::number(m_instance) + u'|' + m_file; }
+
     // ---- Observed fields ----------------------------------------------------
+
+    const std::optional<QString> &tickRefusal() const { return m_tickRefusal; }
+    void setTickRefusal(const std::optional<QString> &refusal);
+    // Change-log entries kept in memory only, newest first.
+    const QJsonArray &sessionHistory() const { return m_sessionHistory; }
+    void setSessionHistory(const QJsonArray &entries);
 
     qint64 revision() const { return m_revision; }
     qint64 dataRevision() const { return m_dataRevision; }
@@ -205,6 +230,8 @@ Q_SIGNALS:
     // Settings keys whose marks moved; empty with all=true when every mark moved.
     void settingKeysChanged(const QStringList &keys, bool all);
     void problemChanged();
+    void tickRefusalChanged();
+    void sessionHistoryChanged();
     void revisionChanged();
     // A background or synchronous write finished (for tests and the status line).
     void saved();
@@ -250,6 +277,8 @@ private:
     qint64 m_areaRevisions[11] = {};
     QHash<QString, qint64> m_settingMarks;
     std::optional<QString> m_problem;
+    std::optional<QString> m_tickRefusal;
+    QJsonArray m_sessionHistory;
     std::optional<QString> m_fileProblemReason;
     bool m_fileMissing = false;
     std::optional<QDateTime> m_lastSourceSync;

@@ -280,6 +280,48 @@ TEST_F(StoreTest, settingPaths)
     EXPECT_EQ(store->settings().keys(), QStringList{u"workspace"_s});
 }
 
+TEST_F(StoreTest, appLinkLimitsTakeOnlyTheOfferedNumbers)
+{
+    writeState(sampleTree());
+    auto store = openStore();
+    store->setAppLinkLimit(5, u"m"_s, u"a"_s);
+    EXPECT_EQ(store->appLinkLimit(u"m"_s, u"a"_s), 5);
+    store->setAppLinkLimit(7, u"m"_s, u"a"_s); // not offered: nothing changes
+    EXPECT_EQ(store->appLinkLimit(u"m"_s, u"a"_s), 5);
+    store->setSetting({u"workspace"_s, u"appLinks"_s, u"m|b"_s}, QJsonValue(u"10"_s));
+    EXPECT_EQ(store->appLinkLimit(u"m"_s, u"b"_s), 10);
+    EXPECT_EQ(store->appLinkLimit(u"m"_s, u"c"_s), std::nullopt);
+}
+
+TEST_F(StoreTest, workspaceReadersFindTheFoldersItems)
+{
+    QJsonObject tree = sampleTree();
+    QJsonObject data = tree.value(u"data"_s).toObject();
+    data.insert(u"vuvodozu"_s, test::parseJson(R"([{"id": "m", "name": "Car", "category": "car", "taskIds": [],
+        "workspace": [{"id": "w1", "kind": "page", "title": "Service log", "futureKey": 1}]}])"));
+    tree.insert(u"data"_s, data);
+    writeState(tree);
+    auto store = openStore();
+    EXPECT_EQ(store->marfoldWorkspace(u"m").size(), 1);
+    EXPECT_EQ(store->marfoldWorkspace(u"nope").size(), 0);
+    ASSERT_TRUE(store->workspaceItem(u"m", u"w1"));
+    EXPECT_EQ(store->workspaceItem(u"m", u"w1")->title, u"Service log"_s);
+    EXPECT_EQ(store->workspaceItem(u"m", u"w2"), std::nullopt);
+}
+
+TEST_F(StoreTest, exportingSavesFirstAndCopiesTheFileAsItIs)
+{
+    writeState(sampleTree());
+    auto store = openStore();
+    addTask(*store, u"t"_s, u"Exported"_s);
+    const QString destination = m_dir.filePath(u"export.json"_s);
+    ASSERT_TRUE(store->exportDataFile(destination));
+    QFile exported(destination);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), fileBytes());
+    EXPECT_TRUE(taskTitles(fileTree()).contains(u"Exported"_s));
+}
+
 TEST_F(StoreTest, aSettingsEditKeepsOnlyTheSettingsOfItsCopy)
 {
     writeState(sampleTree());
