@@ -24,23 +24,7 @@ QJsonValue parseJson(const char *text)
 
 const QJsonValue kAbsent(QJsonValue::Undefined);
 
-// The tree with the value at path replaced the way an edit does it: copies
-// along the path, everything beside it still shared. "#n" steps into an array.
-QJsonValue edited(const QJsonValue &node, QStringList path, const QJsonValue &value)
-{
-    if (path.isEmpty())
-        return value;
-    const QString step = path.takeFirst();
-    if (node.isArray()) {
-        QJsonArray array = node.toArray();
-        const qsizetype index = step.mid(1).toLongLong();
-        array.replace(index, edited(array.at(index), path, value));
-        return array;
-    }
-    QJsonObject object = node.toObject();
-    object.insert(step, edited(object.value(step), path, value));
-    return object;
-}
+using test::edited;
 
 // A record holding a value no writer takes. Whoever looks into it finds it
 // unsaveable, and unequal to itself, so it shows which records were looked at.

@@ -15,27 +15,7 @@ using test::parseObject;
 
 const QJsonValue kAbsent(QJsonValue::Undefined);
 
-// The tree with the value at path replaced the way an edit does it: copies
-// along the path, everything beside it still shared. "#n" steps into an array
-// (n may be its size, to append); an Undefined value removes a key.
-QJsonValue edited(const QJsonValue &node, QStringList path, const QJsonValue &value)
-{
-    if (path.isEmpty())
-        return value;
-    const QString step = path.takeFirst();
-    if (node.isArray()) {
-        QJsonArray array = node.toArray();
-        const qsizetype index = step.mid(1).toLongLong();
-        if (index == array.size())
-            array.append(edited(kAbsent, path, value));
-        else
-            array.replace(index, edited(array.at(index), path, value));
-        return array;
-    }
-    QJsonObject object = node.toObject();
-    object.insert(step, edited(object.value(step), path, value));
-    return object;
-}
+using test::edited;
 
 QJsonObject editedTree(const QJsonObject &tree, const QString &path, const QJsonValue &value)
 {

@@ -82,4 +82,23 @@ QDateTime utc(int year, int month, int day, int hour, int minute, int second, in
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::UTC);
 }
 
+QJsonValue edited(const QJsonValue &node, QStringList path, const QJsonValue &value)
+{
+    if (path.isEmpty())
+        return value;
+    const QString step = path.takeFirst();
+    if (node.isArray()) {
+        QJsonArray array = node.toArray();
+        const qsizetype index = step.mid(1).toLongLong();
+        if (index == array.size())
+            array.append(edited(QJsonValue(QJsonValue::Undefined), path, value));
+        else
+            array.replace(index, edited(array.at(index), path, value));
+        return array;
+    }
+    QJsonObject object = node.toObject();
+    object.insert(step, edited(object.value(step), path, value));
+    return object;
+}
+
 } // namespace vuvodozu::test

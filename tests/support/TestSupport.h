@@ -48,4 +48,9 @@ QJsonObject parseObject(const QByteArray &text);
 QByteArray readFixture(const QString &name);
 QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
 
+// The tree with the value at path replaced the way an edit does it: copies
+// along the path, everything beside it still shared. "#n" steps into an array
+// (n may be its size, to append).
+QJsonValue edited(const QJsonValue &node, QStringList path, const QJsonValue &value);
+
 } // namespace vuvodozu::test
