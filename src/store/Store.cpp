@@ -993,9 +993,8 @@ std::optional<QJsonValue> Store::setting(const QStringList &path) const
         observe(StoreAreas::windowState);
     } else {
         ObservationScope::noteSettingKey(m_instance, path.first());
-        auto *self = const_cast<Store *>(this);
-        if (!self->m_settingMarks.contains(path.first()))
-            self->m_settingMarks.insert(path.first(), 0);
+        if (!m_settingMarks.contains(path.first()))
+            m_settingMarks.insert(path.first(), 0);
     }
     QJsonValue value = m_raw.value(u"settings"_s);
     if (!value.isObject())

@@ -275,7 +275,8 @@ private:
     qint64 m_revision = 0;
     qint64 m_dataRevision = 0;
     qint64 m_areaRevisions[11] = {};
-    QHash<QString, qint64> m_settingMarks;
+    // Made by the readers that look at a key, hence mutable.
+    mutable QHash<QString, qint64> m_settingMarks;
     std::optional<QString> m_problem;
     std::optional<QString> m_tickRefusal;
     QJsonArray m_sessionHistory;
