@@ -224,6 +224,70 @@ public:
     static QByteArray diskMark(QByteArrayView bytes);
     static std::optional<QDateTime> latestSourceSync(const QJsonObject &tree);
 
+    // ---- Putting back recorded changes -------------------------------------
+
+    // Whether a change-log entry can be put back.
+    struct UndoDecision
+    {
+        enum class Kind { canUndo, refused, noUndoRecord };
+        Kind kind = Kind::canUndo;
+        QString sentence; // the refusal; empty unless refused
+
+        static UndoDecision canUndo() { return {}; }
+        static UndoDecision refused(QString sentence) { return {Kind::refused, std::move(sentence)}; }
+        static UndoDecision noUndoRecord() { return {Kind::noUndoRecord, {}}; }
+        friend bool operator==(const UndoDecision &, const UndoDecision &) = default;
+    };
+
+    // A put-back handler's answer when it took the entry: done, or refused.
+    struct UndoPutBack
+    {
+        std::optional<QString> refusal;
+    };
+
+    // The undo kinds other services write are tested and put back by them.
+    // A check or put-back answers nothing when the entry is not its kind.
+    // Absent handlers: the entries they would own cannot be put back.
+    struct UndoHandlers
+    {
+        using Check = std::function<std::optional<UndoDecision>(const Store &, const QJsonObject &entry)>;
+        using PutBack = std::function<std::optional<UndoPutBack>(Store &, const QJsonObject &entry)>;
+
+        // Asked in this order before anything else; the first to answer decides.
+        Check checkStep, checkBoard, checkPeople;
+        PutBack undoStep, undoBoard, undoPeople;
+        // Entries marked "structure".
+        Check checkStructure;
+        PutBack undoStructure;
+        // "apple-contact-edit" always counts as undoable; its bridge decides when it runs.
+        PutBack undoAppleContactEdit;
+        // By "how": "categories", "appleColours", "finderColours", "tracker", "plans-migration".
+        QHash<QString, Check> checkByHow;
+        QHash<QString, PutBack> undoByHow;
+    };
+    UndoHandlers &undoHandlers() { return m_undoHandlers; }
+
+    // Reads the tree as it is now; changes nothing. Entries already undone,
+    // changed since, or pointing at a record that is gone are refused with
+    // the sentence to show.
+    [[nodiscard]] UndoDecision undoRefusal(const QJsonObject &entry) const;
+    // Puts back the entry with this id (session history first, then the
+    // change log): nothing when done, else the sentence to show. A refused
+    // entry is left unchanged.
+    [[nodiscard]] std::optional<QString> undoAuditEntry(const QString &entryId);
+
+private:
+    // The edit that reverses a "field", "record" or "created" change, marks
+    // the entry undone and logs the put-back. A refusal goes into `refusal`
+    // and leaves the tree as it was.
+    void applyUndoRecord(QJsonObject &tree, const QString &list, const QString &id, const QString &how,
+                         const QJsonObject &undo, const QJsonObject &before, const QString &entryId,
+                         const QJsonObject &entry, std::optional<QString> &refusal);
+
+    UndoHandlers m_undoHandlers;
+
+    // ---- End of putting back recorded changes --------------------------------
+
 Q_SIGNALS:
     // After every bump, with the areas that moved (possibly none).
     void areasChanged(int areas);

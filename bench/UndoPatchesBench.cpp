@@ -1,0 +1,107 @@
+// Undo patches on a document of 20,000 tasks: diffing one task-field edit
+// (must give one op, at a cost that follows the edit), applying it back, and
+// diffing one task moved, with the size of the order op that move records.
+
+#include "StateGenerator.h"
+
+#include "store/JsonDocumentWriter.h"
+#include "store/UndoPatches.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+using namespace vuvodozu;
+
+namespace {
+
+// Read back from its bytes, as the store holds it.
+const QJsonObject &document()
+{
+    static const QJsonObject tree = QJsonDocument::fromJson(bench::generateStateBytes()).object();
+    return tree;
+}
+
+QJsonObject withTasks(const QJsonObject &tree, const QJsonArray &tasks)
+{
+    QJsonObject data = tree.value(u"data").toObject();
+    data.insert(u"tasks"_s, tasks);
+    QJsonObject edited = tree;
+    edited.insert(u"data"_s, data);
+    return edited;
+}
+
+QJsonObject oneTaskEdited(const QJsonObject &tree)
+{
+    QJsonArray tasks = tree.value(u"data").toObject().value(u"tasks").toArray();
+    const qsizetype middle = tasks.size() / 2;
+    QJsonObject task = tasks.at(middle).toObject();
+    task.insert(u"title"_s, u"Renamed"_s);
+    tasks.replace(middle, task);
+    return withTasks(tree, tasks);
+}
+
+// The first task moved to the end.
+QJsonObject oneTaskMoved(const QJsonObject &tree)
+{
+    QJsonArray tasks = tree.value(u"data").toObject().value(u"tasks").toArray();
+    const QJsonValue first = tasks.takeAt(0);
+    tasks.append(first);
+    return withTasks(tree, tasks);
+}
+
+void BM_DiffOneTaskField(benchmark::State &state)
+{
+    const QJsonObject &before = document();
+    const QJsonObject after = oneTaskEdited(before);
+    qsizetype opCount = 0;
+    for (auto _ : state) {
+        const QJsonArray ops = StoreSteps::diff(before, after);
+        opCount = ops.size();
+        benchmark::DoNotOptimize(ops);
+    }
+    if (opCount != 1)
+        state.SkipWithError("one edited field must give one op");
+    state.counters["ops"] = double(opCount);
+}
+BENCHMARK(BM_DiffOneTaskField)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_UndoOneTaskField(benchmark::State &state)
+{
+    const QJsonObject &before = document();
+    const QJsonObject after = oneTaskEdited(before);
+    const QJsonArray ops = StoreSteps::diff(before, after);
+    QJsonObject tree = after;
+    if (!StoreSteps::applyOps(ops, true, tree) || tree != before) {
+        state.SkipWithError("undo must give back the document before");
+        return;
+    }
+    for (auto _ : state) {
+        tree = after;
+        benchmark::DoNotOptimize(StoreSteps::applyOps(ops, true, tree));
+    }
+}
+BENCHMARK(BM_UndoOneTaskField)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DiffOneTaskMoved(benchmark::State &state)
+{
+    const QJsonObject &before = document();
+    const QJsonObject after = oneTaskMoved(before);
+    QJsonArray ops;
+    for (auto _ : state) {
+        ops = StoreSteps::diff(before, after);
+        benchmark::DoNotOptimize(ops);
+    }
+    if (ops.size() != 1 || !ops.at(0).toObject().contains(u"ob")) {
+        state.SkipWithError("a move must give one order op");
+        return;
+    }
+    state.counters["orderOpBytes"] = double(writeCompactJson(ops.at(0)).value().size());
+}
+BENCHMARK(BM_DiffOneTaskMoved)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,739 @@
+#include "store/UndoPatches.h"
+
+#include "store/RawValues.h"
+
+#include <QtCore/private/qcborvalue_p.h>
+
+#include <QHash>
+#include <QSet>
+
+#include <QAnyStringView>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vuvodozu::StoreSteps {
+namespace {
+
+const QString kPath = u"p"_s;
+const QString kBefore = u"b"_s;
+const QString kAfter = u"a"_s;
+const QString kIndex = u"i"_s;
+const QString kPrev = u"prev"_s;
+const QString kOrderBefore = u"ob"_s;
+const QString kOrderAfter = u"oa"_s;
+const QString kId = u"id"_s;
+
+QJsonObject idSelector(const QString &id)
+{
+    return QJsonObject{{kId, id}};
+}
+
+QJsonArray extended(const QJsonArray &path, const QJsonValue &component)
+{
+    QJsonArray longer = path;
+    longer.append(component);
+    return longer;
+}
+
+// The text id of a selector component, or nothing.
+std::optional<QString> selectorId(const QJsonValue &component)
+{
+    if (!component.isObject())
+        return std::nullopt;
+    const QJsonValue id = component.toObject().value(kId);
+    if (!id.isString())
+        return std::nullopt;
+    return id.toString();
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<QStringList> textList(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        texts.append(element.toString());
+    }
+    return texts;
+}
+
+// Storage of a list: a QJsonArray holds nothing but the pointer to it (the
+// same layout RawValues relies on).
+const QCborContainerPrivate *storageOf(const QJsonArray &array)
+{
+    static_assert(sizeof(QJsonArray) == sizeof(void *));
+    const QCborContainerPrivate *storage = nullptr;
+    std::memcpy(&storage, static_cast<const void *>(std::addressof(array)), sizeof storage);
+    return storage;
+}
+
+// The text "id" of the element at i when it is a non-empty object, read in
+// place: going through QJsonValue and QString for every element of a list of
+// thousands costs far more than the diff itself. The view points into the
+// list's storage and lives as long as the list.
+std::optional<QAnyStringView> textOf(const QCborContainerPrivate *container, const QtCbor::Element &e)
+{
+    if (e.type != QCborValue::String)
+        return std::nullopt;
+    const QtCbor::ByteData *bytes = container->byteData(e);
+    if (!bytes)
+        return QAnyStringView(u"");
+    if (e.flags & QtCbor::Element::StringIsUtf16)
+        return QAnyStringView(bytes->asStringView());
+    return QAnyStringView(bytes->asUtf8StringView());
+}
+
+std::optional<QAnyStringView> elementId(const QJsonArray &array, qsizetype i)
+{
+    const QCborContainerPrivate *d = storageOf(array);
+    if (!d || i < 0 || i >= d->elements.size())
+        return std::nullopt;
+    const QtCbor::Element &e = d->elements.at(i);
+    if (e.type != QCborValue::Map || !(e.flags & QtCbor::Element::IsContainer) || !e.container)
+        return std::nullopt;
+    const QCborContainerPrivate *object = e.container;
+    const qsizetype pairs = object->elements.size() / 2;
+    if (pairs == 0)
+        return std::nullopt;
+    // Keys are kept sorted; search them the way QJsonObject::value does.
+    const auto compareKey = [object](qsizetype pair) {
+        const auto key = textOf(object, object->elements.at(2 * pair));
+        return key ? QAnyStringView::compare(*key, u"id") : -1;
+    };
+    qsizetype low = 0;
+    qsizetype high = pairs;
+    while (low < high) {
+        const qsizetype mid = low + (high - low) / 2;
+        if (compareKey(mid) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low == pairs || compareKey(low) != 0)
+        return std::nullopt;
+    return textOf(object, object->elements.at(2 * low + 1));
+}
+
+// Reading ids walks records scattered over the heap; asking for the memory of
+// the records a little ahead lets those loads overlap instead of queueing.
+void prefetchElement(const QJsonArray &array, qsizetype i)
+{
+    const QCborContainerPrivate *d = storageOf(array);
+    if (!d)
+        return;
+    if (i + 16 < d->elements.size()) {
+        const QtCbor::Element &far = d->elements.at(i + 16);
+        if (far.flags & QtCbor::Element::IsContainer)
+            __builtin_prefetch(far.container);
+    }
+    if (i + 8 < d->elements.size()) {
+        const QtCbor::Element &near = d->elements.at(i + 8);
+        if ((near.flags & QtCbor::Element::IsContainer) && near.container) {
+            __builtin_prefetch(near.container->elements.constData());
+            __builtin_prefetch(near.container->data.constData());
+        }
+    }
+}
+
+// Position of the first element that is an object with that text id, or -1.
+qsizetype indexOfId(const QJsonArray &array, QAnyStringView id)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        prefetchElement(array, i);
+        const auto elementText = elementId(array, i);
+        if (elementText && QAnyStringView::equal(*elementText, id))
+            return i;
+    }
+    return -1;
+}
+
+// A hash over UTF-16 code units, the same for a text whatever its storage.
+size_t idHash(QAnyStringView id)
+{
+    constexpr size_t seed = 1469598103934665603ull;
+    size_t hash = seed;
+    const auto mix = [&hash](char16_t unit) {
+        hash ^= unit;
+        hash *= 1099511628211ull;
+    };
+    bool beyondAscii = false;
+    id.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            for (const QChar c : view)
+                mix(c.unicode());
+        } else {
+            const auto *bytes = reinterpret_cast<const uchar *>(view.data());
+            for (qsizetype k = 0; k < view.size(); ++k) {
+                // UTF-8 past ASCII needs decoding; Latin-1 maps byte to unit.
+                if (bytes[k] >= 0x80 && std::is_same_v<decltype(view), QUtf8StringView>)
+                    beyondAscii = true;
+                mix(bytes[k]);
+            }
+        }
+    });
+    if (!beyondAscii)
+        return hash;
+    hash = seed;
+    for (const QChar c : id.toString())
+        mix(c.unicode());
+    return hash;
+}
+
+// The ids of a keyed array, where each sits, and a table sorted by hash to
+// find them.
+struct KeyedIndex
+{
+    struct Slot
+    {
+        size_t hash;
+        qsizetype position;
+    };
+    std::vector<QAnyStringView> ids;
+    std::vector<Slot> table;
+
+    qsizetype positionOf(QAnyStringView id) const { return positionOf(id, idHash(id)); }
+    qsizetype positionOf(QAnyStringView id, size_t hash) const
+    {
+        auto it = std::lower_bound(table.begin(), table.end(), hash,
+                                   [](const Slot &slot, size_t h) { return slot.hash < h; });
+        for (; it != table.end() && it->hash == hash; ++it) {
+            if (QAnyStringView::equal(ids[std::size_t(it->position)], id))
+                return it->position;
+        }
+        return -1;
+    }
+    QString idAt(qsizetype position) const { return ids[std::size_t(position)].toString(); }
+};
+
+// Indexes a keyed array; nothing when it is not keyed. Elements that share
+// storage with the element at the same place of hint carry the hint's id,
+// which spares reading them again.
+std::optional<KeyedIndex> indexKeyed(const QJsonArray &array, const QJsonArray *hint = nullptr,
+                                     const KeyedIndex *hintIndex = nullptr)
+{
+    KeyedIndex index;
+    const auto count = std::size_t(array.size());
+    index.ids.reserve(count);
+    index.table.reserve(count);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (hint && i < hint->size() && elementsEqual(array, i, *hint, i)) {
+            index.ids.push_back(hintIndex->ids[std::size_t(i)]);
+            index.table.push_back({0, i});
+            continue;
+        }
+        prefetchElement(array, i);
+        const auto id = elementId(array, i);
+        if (!id)
+            return std::nullopt;
+        index.ids.push_back(*id);
+        index.table.push_back({idHash(*id), i});
+    }
+    // Hashes of the ids taken from the hint, looked up rather than computed.
+    if (hintIndex) {
+        std::vector<size_t> hintHashes(hintIndex->ids.size());
+        for (const auto &slot : hintIndex->table)
+            hintHashes[std::size_t(slot.position)] = slot.hash;
+        for (auto &slot : index.table) {
+            const qsizetype i = slot.position;
+            if (i < hint->size() && elementsEqual(array, i, *hint, i))
+                slot.hash = hintHashes[std::size_t(i)];
+        }
+    }
+    std::sort(index.table.begin(), index.table.end(), [](const KeyedIndex::Slot &a, const KeyedIndex::Slot &b) {
+        return std::tie(a.hash, a.position) < std::tie(b.hash, b.position);
+    });
+    for (std::size_t k = 0; k < index.table.size(); ++k) {
+        for (std::size_t j = k + 1; j < index.table.size() && index.table[j].hash == index.table[k].hash; ++j) {
+            if (QAnyStringView::equal(index.ids[std::size_t(index.table[k].position)],
+                                      index.ids[std::size_t(index.table[j].position)]))
+                return std::nullopt; // an id seen twice
+        }
+    }
+    return index;
+}
+
+class Differ
+{
+public:
+    QJsonArray ops;
+
+    void objects(const QJsonObject &before, const QJsonObject &after, const QJsonArray &path,
+                 QStringView ignored = {})
+    {
+        QStringList keys = before.keys() + after.keys();
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (const QString &key : std::as_const(keys)) {
+            if (!ignored.isEmpty() && key == ignored)
+                continue;
+            const auto b = before.constFind(key);
+            const auto a = after.constFind(key);
+            const QJsonValue valueBefore = b == before.constEnd() ? QJsonValue(QJsonValue::Undefined) : b.value();
+            const QJsonValue valueAfter = a == after.constEnd() ? QJsonValue(QJsonValue::Undefined) : a.value();
+            if (valuesEqual(valueBefore, valueAfter))
+                continue;
+            values(valueBefore, valueAfter, extended(path, key));
+        }
+    }
+
+    void values(const QJsonValue &before, const QJsonValue &after, const QJsonArray &path)
+    {
+        if (before.isUndefined() || after.isUndefined()) {
+            if (!before.isUndefined() || !after.isUndefined())
+                emitValue(path, before, after);
+            return;
+        }
+        // Two objects, or two keyed arrays, that are equal yield no ops
+        // when walked, so they are walked rather than compared first.
+        if (before.isObject() && after.isObject()) {
+            objects(before.toObject(), after.toObject(), path);
+            return;
+        }
+        if (before.isArray() && after.isArray()) {
+            const QJsonArray arrayBefore = before.toArray();
+            const QJsonArray arrayAfter = after.toArray();
+            if (const auto indexBefore = indexKeyed(arrayBefore)) {
+                if (const auto indexAfter = indexKeyed(arrayAfter, &arrayBefore, &*indexBefore)) {
+                    keyed(arrayBefore, *indexBefore, arrayAfter, *indexAfter, path);
+                    return;
+                }
+            }
+        }
+        if (!valuesDeepEqual(before, after))
+            emitValue(path, before, after);
+    }
+
+private:
+    void emitValue(const QJsonArray &path, const QJsonValue &before, const QJsonValue &after)
+    {
+        QJsonObject op;
+        op.insert(kPath, path);
+        if (!before.isUndefined())
+            op.insert(kBefore, before);
+        if (!after.isUndefined())
+            op.insert(kAfter, after);
+        ops.append(op);
+    }
+
+    void emitElement(const QJsonArray &path, const KeyedIndex &index, const QString &side,
+                     const QJsonValue &element, qsizetype position)
+    {
+        QJsonObject op;
+        op.insert(kPath, extended(path, idSelector(index.idAt(position))));
+        op.insert(side, element);
+        op.insert(kIndex, qint64(position));
+        op.insert(kPrev, position == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(index.idAt(position - 1)));
+        ops.append(op);
+    }
+
+    void keyed(const QJsonArray &before, const KeyedIndex &indexBefore, const QJsonArray &after,
+               const KeyedIndex &indexAfter, const QJsonArray &path)
+    {
+        // Where each element of one side sits on the other, -1 when gone.
+        std::vector<qsizetype> beforeInAfter(std::size_t(before.size()), -1);
+        std::vector<qsizetype> afterInBefore(std::size_t(after.size()), -1);
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const qsizetype j = i < before.size() && elementsEqual(after, i, before, i)
+                ? i
+                : indexBefore.positionOf(indexAfter.ids[std::size_t(i)]);
+            afterInBefore[std::size_t(i)] = j;
+            if (j >= 0)
+                beforeInAfter[std::size_t(j)] = i;
+        }
+        for (qsizetype j = 0; j < before.size(); ++j) {
+            if (beforeInAfter[std::size_t(j)] < 0)
+                emitElement(path, indexBefore, kBefore, before.at(j), j);
+        }
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const qsizetype j = afterInBefore[std::size_t(i)];
+            if (j < 0) {
+                emitElement(path, indexAfter, kAfter, after.at(i), i);
+                continue;
+            }
+            if (elementsEqual(before, j, after, i))
+                continue;
+            values(before.at(j), after.at(i), extended(path, idSelector(indexAfter.idAt(i))));
+        }
+        // The common elements keep their order exactly when, walked in the
+        // order after, their places before only grow.
+        qsizetype last = -1;
+        bool sameOrder = true;
+        for (const qsizetype j : afterInBefore) {
+            if (j < 0)
+                continue;
+            if (j < last) {
+                sameOrder = false;
+                break;
+            }
+            last = j;
+        }
+        if (sameOrder)
+            return;
+        QJsonArray orderBefore;
+        for (qsizetype j = 0; j < before.size(); ++j) {
+            if (beforeInAfter[std::size_t(j)] >= 0)
+                orderBefore.append(indexBefore.idAt(j));
+        }
+        QJsonArray orderAfter;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (afterInBefore[std::size_t(i)] >= 0)
+                orderAfter.append(indexAfter.idAt(i));
+        }
+        QJsonObject op;
+        op.insert(kPath, path);
+        op.insert(kOrderBefore, orderBefore);
+        op.insert(kOrderAfter, orderAfter);
+        ops.append(op);
+    }
+};
+
+QJsonObject sectionOf(const QJsonObject &snapshot, const QString &key)
+{
+    const QJsonValue section = snapshot.value(key);
+    return section.isObject() ? section.toObject() : QJsonObject();
+}
+
+// Each level takes its child out of the container before changing it, so a
+// child nothing else shares is changed in place instead of copied.
+bool setAtFrom(QJsonValue &node, const QJsonArray &path, qsizetype step, const QJsonValue &newValue,
+               std::optional<qint64> index, const QJsonValue &prev)
+{
+    const QJsonValue component = path.at(step);
+    const bool last = step == path.size() - 1;
+    if (component.isString()) {
+        if (!node.isObject())
+            return false;
+        const QString key = component.toString();
+        QJsonObject object = node.toObject();
+        node = QJsonValue(QJsonValue::Null);
+        bool done = true;
+        if (last) {
+            if (newValue.isUndefined())
+                object.remove(key);
+            else
+                object.insert(key, newValue);
+        } else if (!object.contains(key)) {
+            done = newValue.isUndefined();
+        } else {
+            QJsonValue child = object.value(key);
+            object.insert(key, QJsonValue(QJsonValue::Null));
+            done = setAtFrom(child, path, step + 1, newValue, index, prev);
+            object.insert(key, child);
+        }
+        node = object;
+        return done;
+    }
+    const auto id = selectorId(component);
+    if (!id || !node.isArray())
+        return false;
+    QJsonArray array = node.toArray();
+    node = QJsonValue(QJsonValue::Null);
+    const qsizetype found = indexOfId(array, *id);
+    bool done = true;
+    if (!last) {
+        if (found < 0) {
+            done = false;
+        } else {
+            QJsonValue child = array.at(found);
+            array.replace(found, QJsonValue(QJsonValue::Null));
+            done = setAtFrom(child, path, step + 1, newValue, index, prev);
+            array.replace(found, child);
+        }
+    } else if (newValue.isUndefined()) {
+        if (found >= 0)
+            array.removeAt(found);
+    } else if (found >= 0) {
+        array.replace(found, newValue);
+    } else {
+        qsizetype at = array.size();
+        const qsizetype afterPrev = prev.isString() ? indexOfId(array, prev.toString()) : -1;
+        if (afterPrev >= 0)
+            at = afterPrev + 1;
+        else if (prev.isNull())
+            at = 0;
+        else if (index)
+            at = qsizetype(std::clamp<qint64>(*index, 0, array.size()));
+        array.insert(at, newValue);
+    }
+    node = array;
+    return done;
+}
+
+void reorderArray(QJsonArray &array, const QStringList &order)
+{
+    const QSet<QString> wanted(order.cbegin(), order.cend());
+    QList<qsizetype> places;
+    QHash<QString, QJsonValue> elements;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const auto view = elementId(array, i);
+        if (!view)
+            continue;
+        const QString id = view->toString();
+        // Only the first element of an id takes part, so the result is
+        // always a permutation: nothing is lost or doubled.
+        if (!wanted.contains(id) || elements.contains(id))
+            continue;
+        places.append(i);
+        elements.insert(id, array.at(i));
+    }
+    QList<QJsonValue> ordered;
+    for (const QString &id : order) {
+        const auto it = elements.constFind(id);
+        if (it == elements.constEnd())
+            continue;
+        ordered.append(*it);
+        elements.erase(it); // an id listed twice is placed once
+    }
+    const qsizetype count = std::min(places.size(), ordered.size());
+    for (qsizetype k = 0; k < count; ++k)
+        array.replace(places.at(k), ordered.at(k));
+}
+
+bool reorderAtFrom(QJsonValue &node, const QJsonArray &path, qsizetype step, const QStringList &order)
+{
+    if (step == path.size()) {
+        if (!node.isArray())
+            return false;
+        QJsonArray array = node.toArray();
+        node = QJsonValue(QJsonValue::Null);
+        reorderArray(array, order);
+        node = array;
+        return true;
+    }
+    const QJsonValue component = path.at(step);
+    if (component.isString()) {
+        if (!node.isObject())
+            return false;
+        const QString key = component.toString();
+        QJsonObject object = node.toObject();
+        if (!object.contains(key))
+            return false;
+        node = QJsonValue(QJsonValue::Null);
+        QJsonValue child = object.value(key);
+        object.insert(key, QJsonValue(QJsonValue::Null));
+        const bool done = reorderAtFrom(child, path, step + 1, order);
+        object.insert(key, child);
+        node = object;
+        return done;
+    }
+    const auto id = selectorId(component);
+    if (!id || !node.isArray())
+        return false;
+    QJsonArray array = node.toArray();
+    const qsizetype found = indexOfId(array, *id);
+    if (found < 0)
+        return false;
+    node = QJsonValue(QJsonValue::Null);
+    QJsonValue child = array.at(found);
+    array.replace(found, QJsonValue(QJsonValue::Null));
+    const bool done = reorderAtFrom(child, path, step + 1, order);
+    array.replace(found, child);
+    node = array;
+    return done;
+}
+
+QString changedAgain()
+{
+    return u"It was changed again since. Undoing would overwrite that."_s;
+}
+
+} // namespace
+
+QJsonArray diff(const QJsonObject &before, const QJsonObject &after)
+{
+    Differ differ;
+    const std::pair<QString, QString> sections[] = {{u"data"_s, u"audit"_s}, {u"settings"_s, u"shell"_s}};
+    for (const auto &[key, ignored] : sections) {
+        const QJsonObject sectionBefore = sectionOf(before, key);
+        const QJsonObject sectionAfter = sectionOf(after, key);
+        if (valuesEqual(sectionBefore, sectionAfter))
+            continue;
+        differ.objects(sectionBefore, sectionAfter, QJsonArray{key}, ignored);
+    }
+    return differ.ops;
+}
+
+std::optional<QString> checkOps(const QJsonArray &ops, bool undo, const QJsonObject &tree)
+{
+    const QJsonValue root(tree);
+    for (const QJsonValue &opValue : ops) {
+        const QJsonObject op = opValue.toObject();
+        const QJsonValue path = op.value(kPath);
+        if (!path.isArray())
+            return u"Nothing was recorded to put back."_s;
+        const auto orderBefore = textList(op.value(kOrderBefore));
+        const auto orderAfter = textList(op.value(kOrderAfter));
+        if (orderBefore && orderAfter) {
+            const QStringList &expected = undo ? *orderAfter : *orderBefore;
+            const auto current = idsAt(root, path.toArray());
+            if (!current)
+                return u"It was changed again since."_s;
+            const QSet<QString> expectedSet(expected.cbegin(), expected.cend());
+            const QSet<QString> currentSet(current->cbegin(), current->cend());
+            QStringList currentInExpected;
+            for (const QString &id : *current) {
+                if (expectedSet.contains(id))
+                    currentInExpected.append(id);
+            }
+            QStringList expectedInCurrent;
+            for (const QString &id : expected) {
+                if (currentSet.contains(id))
+                    expectedInCurrent.append(id);
+            }
+            if (currentInExpected != expectedInCurrent || currentInExpected.size() < expected.size())
+                return u"It was moved or changed again since. Undoing would overwrite that."_s;
+            continue;
+        }
+        const QJsonValue expected = op.value(undo ? kAfter : kBefore);
+        if (!valuesDeepEqual(expected, valueAt(root, path.toArray())))
+            return changedAgain();
+    }
+    return std::nullopt;
+}
+
+bool applyOps(const QJsonArray &ops, bool undo, QJsonObject &tree)
+{
+    QList<QJsonObject> orders;
+    QList<QJsonObject> removals;
+    QList<QJsonObject> additions;
+    QList<QJsonObject> changes;
+    const QString &newKey = undo ? kBefore : kAfter;
+    const QString &oldKey = undo ? kAfter : kBefore;
+    for (const QJsonValue &opValue : ops) {
+        QJsonObject op = opValue.toObject();
+        if (op.contains(kOrderBefore))
+            orders.append(std::move(op));
+        else if (!op.contains(newKey))
+            removals.append(std::move(op));
+        else if (!op.contains(oldKey))
+            additions.append(std::move(op));
+        else
+            changes.append(std::move(op));
+    }
+    std::stable_sort(additions.begin(), additions.end(), [](const QJsonObject &x, const QJsonObject &y) {
+        return wholeNumber(x.value(kIndex)).value_or(0) < wholeNumber(y.value(kIndex)).value_or(0);
+    });
+
+    QJsonValue root(tree);
+    tree = QJsonObject();
+    bool allApplied = true;
+    const auto place = [&](const QJsonObject &op) {
+        const QJsonValue path = op.value(kPath);
+        const QJsonValue newValue = op.value(newKey);
+        if (!path.isArray()
+            || !setAt(root, path.toArray(), newValue, wholeNumber(op.value(kIndex)), op.value(kPrev)))
+            allApplied = false;
+    };
+    for (const QJsonObject &op : std::as_const(removals))
+        place(op);
+    for (const QJsonObject &op : std::as_const(changes))
+        place(op);
+    for (const QJsonObject &op : std::as_const(orders)) {
+        const QJsonValue path = op.value(kPath);
+        const auto order = textList(op.value(undo ? kOrderBefore : kOrderAfter));
+        if (!path.isArray() || !order)
+            continue;
+        if (!reorderAt(root, path.toArray(), *order))
+            allApplied = false;
+    }
+    for (const QJsonObject &op : std::as_const(additions))
+        place(op);
+    // Every path starts with a key, so the root stays an object.
+    if (root.isObject())
+        tree = root.toObject();
+    return allApplied;
+}
+
+QJsonValue valueAt(const QJsonValue &tree, const QJsonArray &path)
+{
+    QJsonValue node = tree;
+    for (const QJsonValue &component : path) {
+        if (component.isString()) {
+            if (!node.isObject())
+                return QJsonValue(QJsonValue::Undefined);
+            node = node.toObject().value(component.toString());
+            if (node.isUndefined())
+                return node;
+            continue;
+        }
+        const auto id = selectorId(component);
+        if (!id || !node.isArray())
+            return QJsonValue(QJsonValue::Undefined);
+        const QJsonArray array = node.toArray();
+        const qsizetype found = indexOfId(array, *id);
+        if (found < 0)
+            return QJsonValue(QJsonValue::Undefined);
+        node = array.at(found);
+    }
+    return node;
+}
+
+std::optional<QStringList> idsAt(const QJsonValue &tree, const QJsonArray &path)
+{
+    const QJsonValue value = valueAt(tree, path);
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    QStringList ids;
+    ids.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (const auto id = elementId(array, i))
+            ids.append(id->toString());
+    }
+    return ids;
+}
+
+std::optional<QStringList> keyedIds(const QJsonArray &array)
+{
+    const auto index = indexKeyed(array);
+    if (!index)
+        return std::nullopt;
+    QStringList ids;
+    ids.reserve(array.size());
+    for (const QAnyStringView id : index->ids)
+        ids.append(id.toString());
+    return ids;
+}
+
+bool setAt(QJsonValue &node, const QJsonArray &path, const QJsonValue &newValue, std::optional<qint64> index,
+           const QJsonValue &prev)
+{
+    if (path.isEmpty())
+        return false;
+    return setAtFrom(node, path, 0, newValue, index, prev);
+}
+
+bool reorderAt(QJsonValue &node, const QJsonArray &path, const QStringList &order)
+{
+    return reorderAtFrom(node, path, 0, order);
+}
+
+bool touchesData(const QJsonArray &ops)
+{
+    return std::any_of(ops.begin(), ops.end(), [](const QJsonValue &op) {
+        const QJsonValue path = op.toObject().value(kPath);
+        return path.isArray() && path.toArray().at(0) == QJsonValue(u"data"_s);
+    });
+}
+
+} // namespace vuvodozu::StoreSteps
