@@ -10,6 +10,7 @@
 #include <QAnyStringView>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -272,6 +273,46 @@ std::optional<KeyedIndex> indexKeyed(const QJsonArray &array, const QJsonArray *
     return index;
 }
 
+// Whether a stored list is keyed by id, remembered for the last few lists
+// looked at: the next step's snapshot before is this step's list after, and
+// reading every id of a long list costs far more than the diff of one edit.
+// Each entry holds its list, so its storage (the key) cannot be freed and
+// reused while remembered. One lock, one cap, cleared whole when full.
+class KeyedMemo
+{
+public:
+    static KeyedMemo &shared()
+    {
+        static KeyedMemo memo;
+        return memo;
+    }
+
+    std::optional<bool> keyed(const QJsonArray &array)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_entries.constFind(storageOf(array));
+        if (found == m_entries.constEnd())
+            return std::nullopt;
+        return found->second;
+    }
+
+    void remember(const QJsonArray &array, bool keyed)
+    {
+        const QCborContainerPrivate *storage = storageOf(array);
+        if (!storage)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (m_entries.size() >= kCap)
+            m_entries.clear();
+        m_entries.insert(storage, {array, keyed});
+    }
+
+private:
+    static constexpr qsizetype kCap = 32;
+    std::mutex m_mutex;
+    QHash<const QCborContainerPrivate *, std::pair<QJsonArray, bool>> m_entries;
+};
+
 class Differ
 {
 public:
@@ -312,8 +353,13 @@ public:
         if (before.isArray() && after.isArray()) {
             const QJsonArray arrayBefore = before.toArray();
             const QJsonArray arrayAfter = after.toArray();
-            if (const auto indexBefore = indexKeyed(arrayBefore)) {
+            if (editedInPlace(arrayBefore, arrayAfter, path))
+                return;
+            const auto indexBefore = indexKeyed(arrayBefore);
+            KeyedMemo::shared().remember(arrayBefore, indexBefore.has_value());
+            if (indexBefore) {
                 if (const auto indexAfter = indexKeyed(arrayAfter, &arrayBefore, &*indexBefore)) {
+                    KeyedMemo::shared().remember(arrayAfter, true);
                     keyed(arrayBefore, *indexBefore, arrayAfter, *indexAfter, path);
                     return;
                 }
@@ -324,6 +370,35 @@ public:
     }
 
 private:
+    // A keyed list whose few changed records kept their places and ids: the
+    // ops are those of the changed records alone, found without reading the
+    // ids of all the others. Anything else takes the general way.
+    bool editedInPlace(const QJsonArray &before, const QJsonArray &after, const QJsonArray &path)
+    {
+        constexpr std::size_t kFewChanges = 64;
+        if (before.size() != after.size() || before.isEmpty() || KeyedMemo::shared().keyed(before) != true)
+            return false;
+        std::vector<qsizetype> changed;
+        for (qsizetype p = 0; p < before.size(); ++p) {
+            if (elementsEqual(before, p, after, p))
+                continue;
+            changed.push_back(p);
+            if (changed.size() > kFewChanges)
+                return false;
+        }
+        for (const qsizetype p : changed) {
+            const auto idBefore = elementId(before, p);
+            const auto idAfter = elementId(after, p);
+            if (!idBefore || !idAfter || !QAnyStringView::equal(*idBefore, *idAfter))
+                return false;
+        }
+        // Same ids in the same places: the list after is keyed as well.
+        KeyedMemo::shared().remember(after, true);
+        for (const qsizetype p : changed)
+            values(before.at(p), after.at(p), extended(path, idSelector(elementId(after, p)->toString())));
+        return true;
+    }
+
     void emitValue(const QJsonArray &path, const QJsonValue &before, const QJsonValue &after)
     {
         QJsonObject op;

@@ -170,6 +170,46 @@ TEST(PatchDiffSharing, editOfOneRecordAmongManyYieldsOneOp)
     EXPECT_EQ(after, before);
 }
 
+// Lists seen before are remembered as keyed; the next diff of a few records
+// changed in place then skips reading every id. Both ways give the same ops.
+TEST(PatchDiffSharing, aRememberedListGivesTheSameOpsAsAFreshOne)
+{
+    QJsonArray tasks;
+    for (int i = 0; i < 500; ++i)
+        tasks.append(QJsonObject{{u"id"_s, u"t%1"_s.arg(i)}, {u"title"_s, u"Task %1"_s.arg(i)}});
+    const QJsonObject first{{u"data"_s, QJsonObject{{u"tasks"_s, tasks}}}};
+    const QJsonObject second = test::edited(first, {u"data"_s, u"tasks"_s, u"#7"_s, u"title"_s}, u"Seven"_s).toObject();
+    const QJsonArray freshOps = StoreSteps::diff(first, second); // reads every id, remembers both lists
+
+    struct Row
+    {
+        const char *name;
+        QJsonObject after;
+        const char *ops; // null: the list is replaced whole
+    };
+    const Row rows[] = {
+        {"oneFieldInPlace", test::edited(second, {u"data"_s, u"tasks"_s, u"#9"_s, u"done"_s}, true).toObject(),
+         R"([{"p": ["data", "tasks", {"id": "t9"}, "done"], "a": true}])"},
+        // A repeated id: the list is no longer keyed.
+        {"idRepeatedInPlace", test::edited(second, {u"data"_s, u"tasks"_s, u"#9"_s, u"id"_s}, u"t7"_s).toObject(),
+         nullptr},
+    };
+    EXPECT_EQ(freshOps, parseJson(R"([{"p": ["data", "tasks", {"id": "t7"}, "title"], "b": "Task 7", "a": "Seven"}])").toArray());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QJsonArray ops = StoreSteps::diff(second, row.after);
+        if (!row.ops) {
+            ASSERT_EQ(ops.size(), 1);
+            EXPECT_EQ(ops.at(0)[u"p"_s], parseJson(R"(["data", "tasks"])"));
+        } else {
+            EXPECT_EQ(ops, parseJson(row.ops).toArray());
+        }
+        QJsonObject back = row.after;
+        ASSERT_TRUE(StoreSteps::applyOps(ops, true, back));
+        EXPECT_EQ(back, second);
+    }
+}
+
 struct CheckCase
 {
     const char *name;
