@@ -1,5 +1,7 @@
 #include "store/ColourMigration.h"
 
+#include "store/UndoSentences.h"
+
 #include "store/StoredDate.h"
 
 #include <cmath>
@@ -40,10 +42,10 @@ constexpr PaletteRow kPlatePalette[] = {
     {u"#0b3a72", u"blue"},  {u"#0b4a32", u"green"},    {u"#7a1f2b", u"red"},   {u"#53276e", u"purple"},
 };
 
-const QString kAlreadyUndone = u"Already undone."_s;
-const QString kEntryGone = u"That entry is gone."_s;
-const QString kNothingRecorded = u"Nothing was recorded to put back."_s;
-const QString kNothingToRedo = u"Nothing was recorded to redo."_s;
+const QString &kAlreadyUndone = UndoSentences::alreadyUndone;
+const QString &kEntryGone = UndoSentences::entryGone;
+const QString &kNothingRecorded = UndoSentences::nothingRecorded;
+const QString &kNothingToRedo = UndoSentences::nothingToRedo;
 
 constexpr qsizetype kUndoSizeLimit = 512000;
 const QLatin1StringView kSettingsKeys[] = {"categories"_L1, "vantrel"_L1, "allFolders"_L1};
@@ -380,22 +382,7 @@ std::optional<QString> undoAppleColours(Store &store, const QString &entryId)
             return;
         applyAppleColourRecord(undo.toObject(), false, settings, data);
 
-        const QJsonValue summary = entry.value(u"summary"_s);
-        store.makeAuditEntry(u"Undid: "_s + (summary.isString() ? summary.toString() : u"a change"_s), std::nullopt,
-                             std::nullopt, QString(), std::nullopt, kUndoSizeLimit, true, data);
-        // The new entry carries the store's own clock; the undone one gets the same time.
-        audit = data.value(u"audit"_s).toArray();
-        const QJsonValue undoneAt = audit.isEmpty() ? QJsonValue() : audit.first().toObject().value(u"at"_s);
-        for (qsizetype i = 1; i < audit.size(); ++i) {
-            QJsonObject old = audit.at(i).toObject();
-            if (old.value(u"id"_s) != QJsonValue(entryId))
-                continue;
-            old.insert(u"undoneAt"_s, undoneAt);
-            old.remove(u"undo"_s);
-            audit.replace(i, old);
-            break;
-        }
-        data.insert(u"audit"_s, audit);
+        store.recordPutBack(entryId, entry, data);
         tree.insert(u"settings"_s, settings);
         tree.insert(u"data"_s, data);
     });

@@ -275,6 +275,9 @@ public:
     // change log): nothing when done, else the sentence to show. A refused
     // entry is left unchanged.
     [[nodiscard]] std::optional<QString> undoAuditEntry(const QString &entryId);
+    // Inside the edit that put an entry back: stamps it "undoneAt", drops its
+    // undo record and logs "Undid: " with its summary and target.
+    void recordPutBack(const QString &entryId, const QJsonObject &entry, QJsonObject &data);
 
 private:
     // The edit that reverses a "field", "record" or "created" change, marks

@@ -4,6 +4,8 @@
 
 #include "store/Store.h"
 
+#include "store/UndoSentences.h"
+
 #include "store/StoredDate.h"
 #include "store/Trash.h"
 
@@ -18,9 +20,9 @@ namespace vuvodozu {
 
 namespace {
 
-const QString kEntryGone = u"That entry is gone."_s;
-const QString kAlreadyUndone = u"Already undone."_s;
-const QString kNothingRecorded = u"Nothing was recorded to put back."_s;
+const QString &kEntryGone = UndoSentences::entryGone;
+const QString &kAlreadyUndone = UndoSentences::alreadyUndone;
+const QString &kNothingRecorded = UndoSentences::nothingRecorded;
 const QString kRecordGone = u"The record it points at is gone."_s;
 const QString kNoLongerExists = u"That record no longer exists."_s;
 const QString kChangedAgain = u"It was changed again since. Undoing would overwrite that."_s;
@@ -476,6 +478,12 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
     }
 
     data.insert(list, records);
+    recordPutBack(entryId, entry, data);
+    tree.insert(u"data"_s, data);
+}
+
+void Store::recordPutBack(const QString &entryId, const QJsonObject &entry, QJsonObject &data)
+{
     QJsonArray audit = data.value(u"audit"_s).toArray();
     for (qsizetype i = 0; i < audit.size(); ++i) {
         QJsonObject old = audit.at(i).toObject();
@@ -495,7 +503,6 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
     makeAuditEntry(u"Undid: "_s + (summary.isString() ? summary.toString() : u"a change"_s), std::nullopt,
                    targetKind && targetId ? targetKind : std::nullopt, targetId.value_or(QString()), std::nullopt,
                    kUndoSizeLimit, true, data);
-    tree.insert(u"data"_s, data);
 }
 
 } // namespace vuvodozu
