@@ -1,7 +1,7 @@
 #include "store/JsonDocumentWriter.h"
 
 #include <QJsonArray>
-#include <QtCore/private/qcborvalue_p.h>
+#include "store/JsonStorage_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,16 +17,8 @@ namespace {
 
 using QtCbor::Element;
 
-// The writer reads Qt's JSON storage in place (through Qt's private header of
-// this exact version): no value, key or string is copied on the way out.
-template<typename Container>
-const QCborContainerPrivate *storageOf(const Container &container)
-{
-    static_assert(sizeof(Container) == sizeof(void *));
-    const QCborContainerPrivate *storage = nullptr;
-    std::memcpy(&storage, static_cast<const void *>(&container), sizeof storage);
-    return storage;
-}
+// The writer reads Qt's JSON storage in place: no value, key or string is
+// copied on the way out.
 
 // Lists at most this deep and this long are written in parts on several
 // threads: the sections of "data" in a large document.
@@ -352,10 +344,10 @@ std::expected<QByteArray, QString> write(const QJsonValue &value, bool pretty)
     bool ok = false;
     switch (value.type()) {
     case QJsonValue::Object:
-        ok = writer.object(storageOf(value.toObject()), 0);
+        ok = writer.object(jsonStorage(value.toObject()), 0);
         break;
     case QJsonValue::Array:
-        ok = writer.array(storageOf(value.toArray()), 0);
+        ok = writer.array(jsonStorage(value.toArray()), 0);
         break;
     case QJsonValue::Undefined:
         ok = false;

@@ -2,7 +2,7 @@
 
 #include "store/JsonDocumentWriter.h"
 
-#include <QtCore/private/qcborvalue_p.h>
+#include "store/JsonStorage_p.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -19,21 +19,10 @@
 namespace vuvodozu {
 namespace {
 
-// QJsonObject and QJsonArray hold nothing but a pointer to their shared
-// storage (a QExplicitlySharedDataPointer<QCborContainerPrivate>). Qt keeps
-// that layout for binary compatibility throughout Qt 6, so reading the
-// pointer answers "same storage?" in constant time without touching the
-// reference count. An empty container may have no storage at all; two of
-// those are equal in content, so counting them as the same value is sound.
-static_assert(sizeof(QJsonObject) == sizeof(void *));
-static_assert(sizeof(QJsonArray) == sizeof(void *));
-
 template<typename Container>
 const void *storageOf(const Container &container)
 {
-    const void *storage = nullptr;
-    std::memcpy(&storage, static_cast<const void *>(std::addressof(container)), sizeof storage);
-    return storage;
+    return jsonStorage(container);
 }
 
 // Storage of a container value; null for scalars and empty containers.
@@ -87,7 +76,7 @@ bool objectsDeepEqual(const QJsonObject &a, const QJsonObject &b)
 // True when the element at i is a container nothing but this list holds.
 bool heldOnlyBy(const QJsonArray &array, qsizetype i)
 {
-    const auto *d = static_cast<const QCborContainerPrivate *>(storageOf(array));
+    const QCborContainerPrivate *d = jsonStorage(array);
     if (!d || i >= d->elements.size())
         return false;
     const QtCbor::Element &e = d->elements.at(i);
@@ -165,8 +154,8 @@ bool elementsEqual(const QJsonArray &a, qsizetype i, const QJsonArray &b, qsizet
 {
     // The elements of both lists, read in place through Qt's own private
     // header of this exact Qt version (the build pins it).
-    const auto *da = static_cast<const QCborContainerPrivate *>(storageOf(a));
-    const auto *db = static_cast<const QCborContainerPrivate *>(storageOf(b));
+    const QCborContainerPrivate *da = jsonStorage(a);
+    const QCborContainerPrivate *db = jsonStorage(b);
     if (!da || !db || i < 0 || j < 0 || i >= da->elements.size() || j >= db->elements.size())
         return valuesEqual(a.at(i), b.at(j));
     const QtCbor::Element &x = da->elements.at(i);

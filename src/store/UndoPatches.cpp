@@ -2,7 +2,7 @@
 
 #include "store/RawValues.h"
 
-#include <QtCore/private/qcborvalue_p.h>
+#include "store/JsonStorage_p.h"
 
 #include <QHash>
 #include <QSet>
@@ -78,16 +78,6 @@ std::optional<QStringList> textList(const QJsonValue &value)
     return texts;
 }
 
-// Storage of a list: a QJsonArray holds nothing but the pointer to it (the
-// same layout RawValues relies on).
-const QCborContainerPrivate *storageOf(const QJsonArray &array)
-{
-    static_assert(sizeof(QJsonArray) == sizeof(void *));
-    const QCborContainerPrivate *storage = nullptr;
-    std::memcpy(&storage, static_cast<const void *>(std::addressof(array)), sizeof storage);
-    return storage;
-}
-
 // The text "id" of the element at i when it is a non-empty object, read in
 // place: going through QJsonValue and QString for every element of a list of
 // thousands costs far more than the diff itself. The view points into the
@@ -106,7 +96,7 @@ std::optional<QAnyStringView> textOf(const QCborContainerPrivate *container, con
 
 std::optional<QAnyStringView> elementId(const QJsonArray &array, qsizetype i)
 {
-    const QCborContainerPrivate *d = storageOf(array);
+    const QCborContainerPrivate *d = jsonStorage(array);
     if (!d || i < 0 || i >= d->elements.size())
         return std::nullopt;
     const QtCbor::Element &e = d->elements.at(i);
@@ -139,7 +129,7 @@ std::optional<QAnyStringView> elementId(const QJsonArray &array, qsizetype i)
 // the records a little ahead lets those loads overlap instead of queueing.
 void prefetchElement(const QJsonArray &array, qsizetype i)
 {
-    const QCborContainerPrivate *d = storageOf(array);
+    const QCborContainerPrivate *d = jsonStorage(array);
     if (!d)
         return;
     if (i + 16 < d->elements.size()) {
@@ -290,7 +280,7 @@ public:
     std::optional<bool> keyed(const QJsonArray &array)
     {
         const std::lock_guard lock(m_mutex);
-        const auto found = m_entries.constFind(storageOf(array));
+        const auto found = m_entries.constFind(jsonStorage(array));
         if (found == m_entries.constEnd())
             return std::nullopt;
         return found->second;
@@ -298,7 +288,7 @@ public:
 
     void remember(const QJsonArray &array, bool keyed)
     {
-        const QCborContainerPrivate *storage = storageOf(array);
+        const QCborContainerPrivate *storage = jsonStorage(array);
         if (!storage)
             return;
         const std::lock_guard lock(m_mutex);
