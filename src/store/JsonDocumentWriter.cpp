@@ -400,33 +400,4 @@ std::expected<QByteArray, QString> writeCompactJson(const QJsonValue &value)
     return write(value, false);
 }
 
-bool isSaveable(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Double:
-        return std::isfinite(value.toDouble());
-    case QJsonValue::Undefined:
-        return false;
-    case QJsonValue::Array:
-        for (const QJsonValue &element : value.toArray()) {
-            if (!isSaveable(element))
-                return false;
-        }
-        return true;
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!isSaveable(it.value()))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Bool:
-    case QJsonValue::String:
-        return true;
-    }
-    return false;
-}
-
 } // namespace vuvodozu

@@ -24,7 +24,4 @@ std::expected<QByteArray, QString> writeJsonDocument(const QJsonValue &value);
 // The compact form: same rules, no white space.
 std::expected<QByteArray, QString> writeCompactJson(const QJsonValue &value);
 
-// True when the tree holds only values the writer takes.
-bool isSaveable(const QJsonValue &value);
-
 } // namespace vuvodozu

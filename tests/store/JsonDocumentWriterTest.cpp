@@ -1,4 +1,5 @@
 #include "store/JsonDocumentWriter.h"
+#include "store/RawValues.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -55,9 +56,10 @@ TEST(JsonDocumentWriter, refusesValuesJsonCannotCarry)
         const auto written = writeJsonDocument(tree);
         ASSERT_FALSE(written);
         EXPECT_EQ(written.error(), QStringLiteral("The change contains a value that can't be saved."));
-        EXPECT_FALSE(isSaveable(tree));
+        EXPECT_FALSE(isSaveable(tree, QJsonValue(QJsonValue::Undefined)));
     }
-    EXPECT_TRUE(isSaveable(parseDocument(test::readFixture(QStringLiteral("writer-input.json")))));
+    EXPECT_TRUE(isSaveable(parseDocument(test::readFixture(QStringLiteral("writer-input.json"))),
+                           QJsonValue(QJsonValue::Undefined)));
 }
 
 TEST(JsonDocumentWriter, longListsWrittenInPartsReadBackTheSame)
