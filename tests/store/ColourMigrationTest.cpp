@@ -1,11 +1,8 @@
 #include "store/ColourMigration.h"
 
-#include "store/JsonDocumentWriter.h"
+#include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -38,26 +35,9 @@ public:
 
     std::unique_ptr<Store> openStore(const QJsonArray &folders, const QJsonObject &settings)
     {
-        QJsonObject tree = blankStateDocument();
-        QJsonObject data = tree.value(u"data"_s).toObject();
-        data.insert(u"vuvodozu"_s, folders);
-        tree.insert(u"data"_s, data);
+        QJsonObject tree = test::documentWithData({{u"vuvodozu"_s, folders}});
         tree.insert(u"settings"_s, settings);
-
-        const QString file = m_dir.filePath(QString::number(++m_stores) + u"/state.json"_s);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(writeJsonDocument(tree).value());
-        out.close();
-
-        StoreEnvironment environment;
-        environment.saveDelayMs = 5;
-        environment.searchMirror = false;
-        environment.dailyBackups = false;
-        environment.now = &clock;
-        auto store = std::make_unique<Store>(file, environment);
-        EXPECT_TRUE(store->hasState());
+        auto store = test::openStoreOn(m_dir.filePath(QString::number(++m_stores) + u"/state.json"_s), tree, &clock);
         installColourMigrationUndo(*store);
         return store;
     }

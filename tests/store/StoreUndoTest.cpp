@@ -1,11 +1,8 @@
 #include "store/Store.h"
 
-#include "store/JsonDocumentWriter.h"
+#include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -37,30 +34,9 @@ class StoreUndoTest : public ::testing::Test
 protected:
     static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
 
-    // The blank document with the given sections of "data" replaced.
     std::unique_ptr<Store> openStore(const QString &name, const QJsonObject &sections)
     {
-        QJsonObject tree = blankStateDocument();
-        QJsonObject data = tree.value(u"data"_s).toObject();
-        for (auto it = sections.begin(); it != sections.end(); ++it)
-            data.insert(it.key(), it.value());
-        tree.insert(u"data"_s, data);
-
-        const QString file = m_dir.filePath(name + u"/state.json"_s);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(writeJsonDocument(tree).value());
-        out.close();
-
-        StoreEnvironment environment;
-        environment.saveDelayMs = 5;
-        environment.searchMirror = false;
-        environment.dailyBackups = false;
-        environment.now = &clock;
-        auto store = std::make_unique<Store>(file, environment);
-        EXPECT_TRUE(store->hasState()) << name.toStdString();
-        return store;
+        return test::openStoreOn(m_dir.filePath(name + u"/state.json"_s), test::documentWithData(sections), &clock);
     }
 
     static QJsonObject data(const Store &store) { return store.raw().value(u"data"_s).toObject(); }

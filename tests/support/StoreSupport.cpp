@@ -1,0 +1,43 @@
+#include "support/StoreSupport.h"
+
+#include "store/JsonDocumentWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vuvodozu::test {
+
+QJsonObject documentWithData(const QJsonObject &sections)
+{
+    QJsonObject tree = blankStateDocument();
+    QJsonObject data = tree.value(u"data"_s).toObject();
+    for (auto it = sections.begin(); it != sections.end(); ++it)
+        data.insert(it.key(), it.value());
+    tree.insert(u"data"_s, data);
+    return tree;
+}
+
+std::unique_ptr<Store> openStoreOn(const QString &file, const QJsonObject &tree, std::function<QDateTime()> now)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << file.toStdString();
+    out.write(writeJsonDocument(tree).value());
+    out.close();
+
+    StoreEnvironment environment;
+    environment.saveDelayMs = 5;
+    environment.searchMirror = false;
+    environment.dailyBackups = false;
+    environment.now = std::move(now);
+    auto store = std::make_unique<Store>(file, environment);
+    EXPECT_TRUE(store->hasState()) << file.toStdString();
+    return store;
+}
+
+} // namespace vuvodozu::test
