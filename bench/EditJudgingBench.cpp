@@ -18,6 +18,9 @@ using namespace vuvodozu;
 
 namespace {
 
+using bench::oneTaskEdited;
+using bench::withTasks;
+
 struct Document
 {
     QJsonObject tree;
@@ -33,26 +36,6 @@ const Document &document()
         return d;
     }();
     return doc;
-}
-
-QJsonObject withTasks(const QJsonObject &tree, const QJsonArray &tasks)
-{
-    QJsonObject data = tree.value(u"data").toObject();
-    data.insert(u"tasks"_s, tasks);
-    QJsonObject edited = tree;
-    edited.insert(u"data"_s, data);
-    return edited;
-}
-
-// One field of the task in the middle, edited the way the store's edits do it.
-QJsonObject oneTaskEdited(const QJsonObject &tree)
-{
-    QJsonArray tasks = tree.value(u"data").toObject().value(u"tasks").toArray();
-    const qsizetype middle = tasks.size() / 2;
-    QJsonObject task = tasks.at(middle).toObject();
-    task.insert(u"title"_s, u"Renamed"_s);
-    tasks.replace(middle, task);
-    return withTasks(tree, tasks);
 }
 
 QJsonObject twoTasksSwapped(const QJsonObject &tree)

@@ -173,6 +173,25 @@ QJsonObject generateState(const StateShape &shape)
     return QJsonObject{{u"schemaVersion"_s, 58}, {u"data"_s, data}, {u"settings"_s, QJsonObject{{u"shell"_s, QJsonObject()}}}};
 }
 
+QJsonObject withTasks(const QJsonObject &tree, const QJsonArray &tasks)
+{
+    QJsonObject data = tree.value(u"data").toObject();
+    data.insert(u"tasks"_s, tasks);
+    QJsonObject edited = tree;
+    edited.insert(u"data"_s, data);
+    return edited;
+}
+
+QJsonObject oneTaskEdited(const QJsonObject &tree)
+{
+    QJsonArray tasks = tree.value(u"data").toObject().value(u"tasks").toArray();
+    const qsizetype middle = tasks.size() / 2;
+    QJsonObject task = tasks.at(middle).toObject();
+    task.insert(u"title"_s, u"Renamed"_s);
+    tasks.replace(middle, task);
+    return withTasks(tree, tasks);
+}
+
 QByteArray generateStateBytes(const StateShape &shape)
 {
     return writeJsonDocument(generateState(shape)).value();

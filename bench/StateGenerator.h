@@ -5,6 +5,7 @@
 // gives the same document.
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace vuvodozu::bench {
@@ -22,5 +23,10 @@ struct StateShape
 QJsonObject generateState(const StateShape &shape = {});
 // The generated document as the store writes it.
 QByteArray generateStateBytes(const StateShape &shape = {});
+
+// The tree with its "data" "tasks" replaced, sharing everything else.
+QJsonObject withTasks(const QJsonObject &tree, const QJsonArray &tasks);
+// The title of the task in the middle renamed, the way the store's edits do it.
+QJsonObject oneTaskEdited(const QJsonObject &tree);
 
 } // namespace vuvodozu::bench

@@ -17,30 +17,14 @@ using namespace vuvodozu;
 
 namespace {
 
+using bench::oneTaskEdited;
+using bench::withTasks;
+
 // Read back from its bytes, as the store holds it.
 const QJsonObject &document()
 {
     static const QJsonObject tree = QJsonDocument::fromJson(bench::generateStateBytes()).object();
     return tree;
-}
-
-QJsonObject withTasks(const QJsonObject &tree, const QJsonArray &tasks)
-{
-    QJsonObject data = tree.value(u"data").toObject();
-    data.insert(u"tasks"_s, tasks);
-    QJsonObject edited = tree;
-    edited.insert(u"data"_s, data);
-    return edited;
-}
-
-QJsonObject oneTaskEdited(const QJsonObject &tree)
-{
-    QJsonArray tasks = tree.value(u"data").toObject().value(u"tasks").toArray();
-    const qsizetype middle = tasks.size() / 2;
-    QJsonObject task = tasks.at(middle).toObject();
-    task.insert(u"title"_s, u"Renamed"_s);
-    tasks.replace(middle, task);
-    return withTasks(tree, tasks);
 }
 
 // The first task moved to the end.
