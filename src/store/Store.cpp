@@ -159,19 +159,31 @@ void Store::loadFromDisk(bool flushFirst)
     const auto bytes = files.readFile(m_file);
     if (!bytes)
         return loadFailed(bytes.error().message, bytes.error().isMissing());
-    const auto opened = m_env.vault->open(*bytes);
+    loadBytes(*bytes, false);
+}
+
+void Store::loadBytes(const QByteArray &bytes, bool keepOnDamage)
+{
+    // A file another program left empty or broken is damage, not an edit:
+    // a store that holds a document keeps it and writes it back.
+    const auto damaged = [&](const QString &reason) {
+        if (keepOnDamage && !m_raw.isEmpty())
+            return save();
+        loadFailed(reason, false);
+    };
+    const auto opened = m_env.vault->open(bytes);
     if (!opened)
-        return loadFailed(description(opened.error()), false);
+        return damaged(description(opened.error()));
 
     // The digest runs beside the parse; the parse splits itself across cores.
     QByteArray mark;
-    std::thread digest([&] { mark = sha256(*bytes); });
+    std::thread digest([&] { mark = sha256(bytes); });
     ParsedStateDocument parsed = parseAndReadStateDocument(*opened);
     digest.join();
 
     if (!parsed.tree) {
         const bool notObject = parsed.tree.error() == QStringLiteral("The data file does not hold a JSON object.");
-        return loadFailed(notObject ? u"state.json is not a JSON object."_s : parsed.tree.error(), false);
+        return damaged(notObject ? u"state.json is not a JSON object."_s : parsed.tree.error());
     }
     if (!parsed.state)
         return loadFailed(parsed.state.error(), false);
@@ -289,13 +301,7 @@ void Store::reloadIfChangedOnDisk()
         return;
     if (m_diskMark && diskMark(*bytes) == *m_diskMark)
         return;
-    // A file another program left empty or broken is damage, not an edit: the
-    // store keeps its version and writes it back.
-    if (!m_raw.isEmpty() && isDamaged(*bytes)) {
-        save();
-        return;
-    }
-    loadFromDisk(false);
+    loadBytes(*bytes, true);
 }
 
 QString Store::keepCopyInBackups(const QByteArray &bytes, QStringView what) const

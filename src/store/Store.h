@@ -307,6 +307,9 @@ private:
     enum class FinishReason { ownCompletion, beforeSave, beforeLoad };
 
     void loadFromDisk(bool flushFirst);
+    // Takes the document from file bytes. With keepOnDamage, bytes that are
+    // not a readable document leave a loaded store as it is and are written over.
+    void loadBytes(const QByteArray &bytes, bool keepOnDamage);
     void loadFailed(const QString &reason, bool missing);
     void bumpAreas(int areas, const std::optional<QStringList> &settingKeys);
     void bumpRevision(bool data);

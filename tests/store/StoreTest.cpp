@@ -462,6 +462,17 @@ TEST_F(StoreTest, theWatcherReloadsAnOutsideChangeAndIgnoresItsOwnWrites)
     EXPECT_TRUE(QTest::qWaitFor([&] { return store->raw().value(u"theirs"_s) == QJsonValue(2); }, 3000));
 }
 
+TEST_F(StoreTest, theWatcherTreatsABrokenFileAsDamageAndWritesItsVersionBack)
+{
+    writeState(sampleTree());
+    auto store = openStore();
+    writeBytes("{\"schemaVersion\": 58, \"da"); // another program left half a file
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store->problem().has_value(); }, 3000));
+    EXPECT_TRUE(store->problem()->startsWith(u"Your data file was damaged by another app."_s));
+    EXPECT_TRUE(store->hasState());
+    EXPECT_EQ(taskTitles(fileTree()), QStringList{u"Renew passport"_s});
+}
+
 TEST_F(StoreTest, newIdsAreNeverOnesTheDocumentUses)
 {
     writeState(sampleTree());
