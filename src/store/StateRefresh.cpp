@@ -208,23 +208,42 @@ std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &
             positions.reset();
     }
     const bool mayReuse = paired && (pairing == Pairing::trusted || positions);
+    // Records added or removed shift those behind them by the same amount
+    // (a change-log entry put in front shifts every entry), so the size
+    // difference and then the last shift found are tried before a look-up by
+    // id. A few records found nowhere are taken as new and read; only more
+    // than that pays for the look-up table.
+    qsizetype shift = after.size() - before.size();
+    int unplaced = 0;
+    constexpr int kUnplacedBeforeLookUp = 8;
+    const auto inRange = [&](qsizetype q) { return q >= 0 && q < before.size(); };
     const auto reusable = [&](const QJsonValue &record, qsizetype p) -> std::optional<qsizetype> {
         if (!mayReuse)
             return std::nullopt;
         // A record still in its place needs no look-up: its id can only lead here.
         if (p < before.size() && valuesEqual(before.at(p), record))
             return p;
+        const bool trusted = pairing == Pairing::trusted;
+        const qsizetype shifted = p - shift;
+        if (trusted && shift != 0 && inRange(shifted) && valuesEqual(before.at(shifted), record))
+            return shifted;
         const QJsonValue id = rawField("id"_L1, record);
         if (!id.isString())
             return std::nullopt;
-        // Changed where it stands: nothing to look up.
-        if (!positions && p < before.size() && rawField("id"_L1, before.at(p)) == id)
-            return std::nullopt;
-        if (!positions)
+        if (!positions) {
+            // Changed where it stands: nothing to look up.
+            if (p < before.size() && rawField("id"_L1, before.at(p)) == id)
+                return std::nullopt;
+            if (trusted && inRange(shifted) && rawField("id"_L1, before.at(shifted)) == id)
+                return std::nullopt;
+            if (trusted && ++unplaced <= kUnplacedBeforeLookUp)
+                return std::nullopt;
             positions = idPositions(before);
+        }
         const auto found = positions->constFind(id.toString());
         if (found == positions->constEnd() || !valuesEqual(before.at(found.value()), record))
             return std::nullopt;
+        shift = p - found.value();
         return found.value();
     };
 

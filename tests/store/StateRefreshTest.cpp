@@ -318,6 +318,15 @@ TEST(RefreshSection, trustedPairingLooksOnlyAtWhatChanged)
     const auto removed = refreshSection<WorkTask>(typedBefore, rawBefore, shifted, Pairing::trusted);
     ASSERT_TRUE(removed);
     EXPECT_EQ(titles(*removed), (QStringList{u"One"_s + kTyped, u"Three"_s + kTyped}));
+
+    // A record put in front, as the change log gets its entries, with one
+    // record changed behind it: the others keep their typed records.
+    const QJsonValue newFirst = test::parseJson(taskText(R"("t0")", "Zero"));
+    const QJsonValue changedLast = test::parseJson(taskText(R"("t3")", "Three again"));
+    const QJsonArray prepended{newFirst, rawBefore.at(0), rawBefore.at(1), changedLast};
+    const auto withNew = refreshSection<WorkTask>(typedBefore, rawBefore, prepended, Pairing::trusted);
+    ASSERT_TRUE(withNew);
+    EXPECT_EQ(titles(*withNew), (QStringList{u"Zero"_s, u"One"_s + kTyped, u"Two"_s + kTyped, u"Three again"_s}));
 }
 
 TEST(RefreshSection, aSectionThatIsNotAListAsksForAFullRead)
