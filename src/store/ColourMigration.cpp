@@ -440,6 +440,14 @@ void installColourMigrationUndo(Store &store)
     handlers.undoByHow.insert(u"appleColours"_s, [](Store &owner, const QJsonObject &entry) {
         return std::optional(Store::UndoPutBack{undoAppleColours(owner, entry.value(u"id"_s).toString())});
     });
+    handlers.redoByHow.insert(u"appleColours"_s, [](Store &owner, const QString &summary,
+                                                    const std::optional<EntryTarget> &target,
+                                                    const QJsonObject &payload) {
+        std::optional<QJsonObject> targetObject;
+        if (target)
+            targetObject = QJsonObject{{u"kind"_s, target->kind}, {u"id"_s, target->id}};
+        return std::optional(Store::UndoPutBack{redoAppleColours(owner, summary, targetObject, payload)});
+    });
 }
 
 } // namespace vuvodozu

@@ -116,6 +116,12 @@ Store::Store(QString file, Environment environment, QObject *parent)
     connect(&m_pending, &QTimer::timeout, this, &Store::startWrite);
     if (m_env.searchMirror)
         m_searchMirror = std::make_unique<StateSearchMirror>();
+    m_undoHandlers.checkStep = [](const Store &store, const QJsonObject &entry) {
+        return StoreSteps::canUndoStep(entry, store);
+    };
+    m_undoHandlers.undoStep = [](Store &store, const QJsonObject &entry) {
+        return StoreSteps::undoStep(entry.value(u"id"_s).toString(), store);
+    };
 
     load();
     watchFile();
@@ -855,6 +861,14 @@ QJsonObject Store::data() const
 {
     observe(StoreAreas::data);
     return m_raw.value(u"data"_s).toObject();
+}
+
+QJsonObject Store::dataAndSettingsSnapshot() const
+{
+    const QJsonValue data = m_raw.value(u"data"_s);
+    const QJsonValue settings = m_raw.value(u"settings"_s);
+    return {{u"data"_s, data.isObject() ? data : QJsonValue(QJsonObject())},
+            {u"settings"_s, settings.isObject() ? settings : QJsonValue(QJsonObject())}};
 }
 
 RecordList<WorkTask> Store::tasks() const

@@ -13,6 +13,7 @@
 
 #include "model/StateLocation.h"
 #include "store/AppState.h"
+#include "store/EntryTarget.h"
 #include "store/StoreAreas.h"
 
 #include <QElapsedTimer>
@@ -175,6 +176,9 @@ public:
     QJsonArray rawList(QStringView key) const;
     // The whole raw tree, for the few callers that read it outside edits.
     const QJsonObject &raw() const { return m_raw; }
+    // {"data": …, "settings": …}, each an empty object when absent. Shares
+    // storage with the tree, so it copies nothing.
+    QJsonObject dataAndSettingsSnapshot() const;
 
     // The raw "workspace" list of a folder's record; empty when absent.
     QJsonArray marfoldWorkspace(QStringView marfoldId) const;
@@ -199,8 +203,23 @@ public:
     // the edit it belongs to cannot be saved over another app's version.
     void addDiskUndo(std::function<void()> undo) { m_diskUndo.append(std::move(undo)); }
 
+    // The store's clock.
+    QDateTime now() const;
+
     // Tells stores apart in logs and cache keys: its number and its file.
     QString debugLabel() const { return QString::number(m_instance) + u'|' + m_file; }
+
+    // ---- Outside services ---------------------------------------------------
+
+    // Sets a task's status in the connected source it is mirrored from. A
+    // failure known at once is answered; a later one is reported through
+    // reportWriteBackFailure. Installed by the connected sources; absent
+    // while none is connected.
+    using ExternalTaskStatus = std::function<std::optional<QString>(const QString &taskId, TaskStatus status)>;
+    const ExternalTaskStatus &externalTaskStatus() const { return m_externalTaskStatus; }
+    void setExternalTaskStatus(ExternalTaskStatus hook) { m_externalTaskStatus = std::move(hook); }
+    // An undo or redo could not write a value back to an outside service.
+    void reportWriteBackFailure(const QString &sentence) { Q_EMIT writeBackFailed(sentence); }
 
     // ---- Observed fields ----------------------------------------------------
 
@@ -264,6 +283,16 @@ public:
         // By "how": "categories", "appleColours", "finderColours", "tracker", "plans-migration".
         QHash<QString, Check> checkByHow;
         QHash<QString, PutBack> undoByHow;
+
+        // Redoing an undone change again from its undo record: nothing when
+        // the route does not take the record, else done or refused.
+        using Redo = std::function<std::optional<UndoPutBack>(Store &, const QString &summary,
+                                                              const std::optional<EntryTarget> &target,
+                                                              const QJsonObject &payload)>;
+        // By "how": "apple-contact-edit", "categories", "appleColours", "finderColours", "tracker".
+        QHash<QString, Redo> redoByHow;
+        // Asked for any other kind; takes "stat-board" and "marfold-order".
+        Redo redoOrderChange;
     };
     UndoHandlers &undoHandlers() { return m_undoHandlers; }
 
@@ -302,6 +331,8 @@ Q_SIGNALS:
     void revisionChanged();
     // A background or synchronous write finished (for tests and the status line).
     void saved();
+    // The sentence to show: a value did not reach an outside service.
+    void writeBackFailed(const QString &sentence);
 
 private:
     enum class FinishReason { ownCompletion, beforeSave, beforeLoad };
@@ -326,7 +357,6 @@ private:
     void reloadIfChangedOnDisk();
     bool isDamaged(const QByteArray &diskBytes, QJsonObject *tree = nullptr) const;
     QString keepCopyInBackups(const QByteArray &bytes, QStringView what) const;
-    QDateTime now() const;
 
     Environment m_env;
     QString m_file;
@@ -356,6 +386,7 @@ private:
     std::optional<QString> m_undoPin;
     std::optional<QString> m_recoveryFile;
 
+    ExternalTaskStatus m_externalTaskStatus;
     QSet<QString> m_knownIds;
     std::unique_ptr<StateSearchMirror> m_searchMirror;
     class Watcher;

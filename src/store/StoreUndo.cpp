@@ -6,12 +6,13 @@
 
 #include "store/UndoSentences.h"
 
+#include "store/RecordReferences.h"
+
 #include "store/StoredDate.h"
 #include "store/Trash.h"
 
 #include <QJsonArray>
 
-#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,12 @@ using namespace Qt::StringLiterals;
 namespace vuvodozu {
 
 namespace {
+
+using RecordReferences::indexOfId;
+using RecordReferences::insertPosition;
+using RecordReferences::listOfObjects;
+using RecordReferences::referencesOf;
+using RecordReferences::textOf;
 
 const QString &kEntryGone = UndoSentences::entryGone;
 const QString &kAlreadyUndone = UndoSentences::alreadyUndone;
@@ -61,40 +68,6 @@ bool isStructureEntry(const QJsonObject &entry)
     return entry.value(u"structure"_s) == QJsonValue(true);
 }
 
-bool isReferenceListKey(QStringView key)
-{
-    return key.endsWith(u"Ids") || key == u"blockedBy";
-}
-
-std::optional<QString> textOf(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-// Index of the first object whose "id" is this text; -1 when none.
-qsizetype indexOfId(const QJsonArray &records, QStringView id)
-{
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QJsonValue recordId = records.at(i).toObject().value(u"id"_s);
-        if (recordId.isString() && recordId.toString() == id)
-            return i;
-    }
-    return -1;
-}
-
-std::optional<QJsonArray> listOfObjects(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray records = value.toArray();
-    for (const QJsonValue &record : records) {
-        if (!record.isObject())
-            return std::nullopt;
-    }
-    return records;
-}
-
 // The record still holds what the change left: every key of `after` has that
 // value now, a missing key counting as null.
 bool holdsAfterState(const QJsonObject &record, const QJsonObject &after)
@@ -105,157 +78,6 @@ bool holdsAfterState(const QJsonObject &record, const QJsonObject &after)
             return false;
     }
     return true;
-}
-
-// A stored position as a whole number clamped into 0...size; the end when
-// there is none.
-qsizetype insertPosition(const QJsonValue &at, qsizetype size)
-{
-    if (!at.isDouble())
-        return size;
-    const double position = at.toDouble();
-    if (!std::isfinite(position) || std::trunc(position) != position)
-        return size;
-    if (position <= 0)
-        return 0;
-    return position >= double(size) ? size : qsizetype(position);
-}
-
-struct Reference
-{
-    QString list;
-    QString id;
-    QString key;
-    QString value;
-    bool fresh = false;
-};
-
-QList<Reference> referencesOf(const QJsonObject &undo)
-{
-    QList<Reference> references;
-    for (const QJsonValue &element : undo.value(u"refs"_s).toArray()) {
-        const QJsonObject ref = element.toObject();
-        const auto list = textOf(ref, "list"_L1);
-        const auto id = textOf(ref, "id"_L1);
-        const auto key = textOf(ref, "key"_L1);
-        const auto value = textOf(ref, "value"_L1);
-        if (list && id && key && value)
-            references.append({*list, *id, *key, *value, ref.value(u"fresh"_s) == QJsonValue(true)});
-    }
-    return references;
-}
-
-// Runs `change` on the referring record; a missing list or record is skipped.
-template<typename Change>
-void editReferringRecord(QJsonObject &data, const Reference &ref, Change change)
-{
-    const QJsonValue listValue = data.value(ref.list);
-    if (!listValue.isArray())
-        return;
-    QJsonArray records = listValue.toArray();
-    const qsizetype index = indexOfId(records, ref.id);
-    if (index < 0)
-        return;
-    QJsonObject record = records.at(index).toObject();
-    change(record);
-    records.replace(index, record);
-    data.insert(ref.list, records);
-}
-
-void restoreReferences(const QList<Reference> &references, QJsonObject &data)
-{
-    for (const Reference &ref : references) {
-        editReferringRecord(data, ref, [&](QJsonObject &record) {
-            if (isReferenceListKey(ref.key)) {
-                QJsonArray ids = record.value(ref.key).toArray();
-                if (!ids.contains(QJsonValue(ref.value)))
-                    ids.append(ref.value);
-                record.insert(ref.key, ids);
-                return;
-            }
-            // A reference set since the deletion is newer and wins.
-            const QJsonValue current = record.value(ref.key);
-            if (current.isString() && current.toString() != ref.value)
-                return;
-            record.insert(ref.key, ref.value);
-        });
-    }
-}
-
-void takeBackReferences(const QList<Reference> &references, const QString &ownList, QJsonObject &data)
-{
-    for (const Reference &ref : references) {
-        if (ref.list == ownList)
-            continue;
-        editReferringRecord(data, ref, [&](QJsonObject &record) {
-            if (isReferenceListKey(ref.key)) {
-                QJsonArray ids = record.value(ref.key).toArray();
-                for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-                    if (ids.at(i) == QJsonValue(ref.value))
-                        ids.removeAt(i);
-                }
-                if (ids.isEmpty() && ref.fresh)
-                    record.remove(ref.key);
-                else
-                    record.insert(ref.key, ids);
-                return;
-            }
-            if (record.value(ref.key) == QJsonValue(ref.value))
-                record.remove(ref.key);
-        });
-    }
-}
-
-// Moves each relinked id from the folder it went into back to the one it
-// came from. Missing folders are skipped.
-void reverseRelinks(const QJsonArray &relinks, QJsonObject &data)
-{
-    const QJsonValue foldersValue = data.value(u"vuvodozu"_s);
-    if (!foldersValue.isArray())
-        return;
-    QJsonArray folders = foldersValue.toArray();
-    for (const QJsonValue &element : relinks) {
-        const QJsonObject relink = element.toObject();
-        const auto key = textOf(relink, "key"_L1);
-        const auto value = textOf(relink, "value"_L1);
-        if (!key || !value)
-            continue;
-        if (const auto to = textOf(relink, "to"_L1)) {
-            const qsizetype index = indexOfId(folders, *to);
-            if (index >= 0) {
-                QJsonObject folder = folders.at(index).toObject();
-                QJsonArray ids = folder.value(*key).toArray();
-                for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-                    if (ids.at(i) == QJsonValue(*value))
-                        ids.removeAt(i);
-                }
-                folder.insert(*key, ids);
-                folders.replace(index, folder);
-            }
-        }
-        if (const auto from = textOf(relink, "from"_L1)) {
-            const qsizetype index = indexOfId(folders, *from);
-            if (index >= 0) {
-                QJsonObject folder = folders.at(index).toObject();
-                QJsonArray ids = folder.value(*key).toArray();
-                if (!ids.contains(QJsonValue(*value)))
-                    ids.append(*value);
-                folder.insert(*key, ids);
-                folders.replace(index, folder);
-            }
-        }
-    }
-    data.insert(u"vuvodozu"_s, folders);
-}
-
-std::optional<QJsonObject> findEntry(const QJsonArray &entries, const QString &entryId)
-{
-    for (const QJsonValue &value : entries) {
-        const QJsonObject entry = value.toObject();
-        if (entry.value(u"id"_s) == QJsonValue(entryId))
-            return entry;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> sentenceOf(const std::optional<Store::UndoPutBack> &answer)
@@ -329,7 +151,7 @@ Store::UndoDecision Store::undoRefusal(const QJsonObject &entry) const
 
 std::optional<QString> Store::undoAuditEntry(const QString &entryId)
 {
-    if (const auto step = findEntry(m_sessionHistory, entryId)) {
+    if (const auto step = RecordReferences::objectWithId(m_sessionHistory, entryId)) {
         const UndoDecision decision = undoRefusal(*step);
         switch (decision.kind) {
         case UndoDecision::Kind::refused:
@@ -344,7 +166,7 @@ std::optional<QString> Store::undoAuditEntry(const QString &entryId)
 
     const QJsonValue dataValue = m_raw.value(u"data"_s);
     const QJsonValue auditValue = dataValue.toObject().value(u"audit"_s);
-    const auto found = dataValue.isObject() && auditValue.isArray() ? findEntry(auditValue.toArray(), entryId)
+    const auto found = dataValue.isObject() && auditValue.isArray() ? RecordReferences::objectWithId(auditValue.toArray(), entryId)
                                                                     : std::nullopt;
     if (!found)
         return kEntryGone;
@@ -397,7 +219,7 @@ std::optional<QString> Store::undoAuditEntry(const QString &entryId)
         return *refusal;
     // The store drops edits while closed and keeps none it cannot read back;
     // only an entry marked undone was really put back.
-    const auto after = findEntry(m_raw.value(u"data"_s).toObject().value(u"audit"_s).toArray(), entryId);
+    const auto after = RecordReferences::objectWithId(m_raw.value(u"data"_s).toObject().value(u"audit"_s).toArray(), entryId);
     if (!after || !after->contains(u"undoneAt"_s))
         return m_problem.value_or(kNothingRecorded);
     return std::nullopt;
@@ -430,17 +252,12 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
             refusal = kChangedAgain;
             return;
         }
-        for (auto it = before.begin(); it != before.end(); ++it) {
-            if (it.value().isNull())
-                record.remove(it.key());
-            else
-                record.insert(it.key(), it.value());
-        }
+        RecordReferences::applyFieldValues(record, before);
         records.replace(index, record);
         data.insert(list, records);
         const QJsonValue relinks = undo.value(u"relink"_s);
         if (relinks.isArray())
-            reverseRelinks(relinks.toArray(), data);
+            RecordReferences::applyRelinks(relinks.toArray(), true, data);
         records = data.value(list).toArray();
     } else if (how == u"record") {
         if (indexOfId(records, id) >= 0) {
@@ -455,7 +272,7 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
         records.insert(insertPosition(undo.value(u"at"_s), records.size()), before);
         data.insert(list, records);
         dropTrashEntries(data, list, id);
-        restoreReferences(referencesOf(undo), data);
+        RecordReferences::restoreReferences(referencesOf(undo), data, {});
         records = data.value(list).toArray();
     } else if (how == u"created") {
         const qsizetype index = indexOfId(records, id);
@@ -470,7 +287,8 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
         }
         records.removeAt(index);
         data.insert(list, records);
-        takeBackReferences(referencesOf(undo), list, data);
+        RecordReferences::takeBackReferences(referencesOf(undo), data,
+                                              {.skipList = list, .dropFreshEmptyLists = true});
         records = data.value(list).toArray();
     } else {
         refusal = kNothingRecorded;

@@ -36,7 +36,7 @@ std::unique_ptr<Store> openStoreOn(const QString &file, const QJsonObject &tree,
     environment.dailyBackups = false;
     environment.now = std::move(now);
     auto store = std::make_unique<Store>(file, environment);
-    EXPECT_TRUE(store->hasState()) << file.toStdString();
+    EXPECT_TRUE(store->hasState()) << file.toStdString() << ": " << store->problem().value_or(QString()).toStdString();
     return store;
 }
 
