@@ -1,6 +1,7 @@
 // Undo patches on a document of 20,000 tasks: diffing one task-field edit
-// (must give one op, at a cost that follows the edit), applying it back, and
-// diffing one task moved, with the size of the order op that move records.
+// (must give one op, at a cost that follows the edit), applying it back,
+// checking and applying it back as an undo does, and diffing one task moved,
+// with the size of the order op that move records.
 
 #include "StateGenerator.h"
 
@@ -68,6 +69,54 @@ void BM_UndoOneTaskField(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UndoOneTaskField)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// What an undo of the edit costs: the check against the current document,
+// then the patch of a copy of it.
+void BM_CheckAndUndoOneTaskField(benchmark::State &state)
+{
+    const QJsonObject &before = document();
+    const QJsonObject after = oneTaskEdited(before);
+    const QJsonArray ops = StoreSteps::diff(before, after);
+    QJsonObject tree = after;
+    if (StoreSteps::checkOps(ops, true, tree) || !StoreSteps::applyOps(ops, true, tree) || tree != before) {
+        state.SkipWithError("undo must pass its check and give back the document before");
+        return;
+    }
+    for (auto _ : state) {
+        tree = after;
+        const auto refusal = StoreSteps::checkOps(ops, true, tree);
+        benchmark::DoNotOptimize(refusal);
+        benchmark::DoNotOptimize(StoreSteps::applyOps(ops, true, tree));
+    }
+}
+BENCHMARK(BM_CheckAndUndoOneTaskField)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same on a copy of the list nothing has looked at yet, as after the
+// document was read from disk: the first look reads every id once.
+void BM_CheckAndUndoOneTaskFieldUnseenList(benchmark::State &state)
+{
+    const QJsonObject &before = document();
+    const QJsonObject after = oneTaskEdited(before);
+    const QJsonArray ops = StoreSteps::diff(before, after);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QJsonArray tasks = after.value(u"data").toObject().value(u"tasks").toArray();
+        tasks.replace(0, tasks.at(0)); // a storage of its own
+        QJsonObject tree = withTasks(after, tasks);
+        tasks = QJsonArray();
+        state.ResumeTiming();
+        const auto refusal = StoreSteps::checkOps(ops, true, tree);
+        benchmark::DoNotOptimize(refusal);
+        benchmark::DoNotOptimize(StoreSteps::applyOps(ops, true, tree));
+        state.PauseTiming();
+        tree = QJsonObject();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CheckAndUndoOneTaskFieldUnseenList)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void BM_DiffOneTaskMoved(benchmark::State &state)
 {

@@ -92,8 +92,13 @@ bool isSaveableArray(const QJsonArray &array, const QJsonArray &before)
     const auto byAddress = [](const W10PerfIdentity &a, const W10PerfIdentity &b) {
         return std::tie(a.address, a.kind) < std::tie(b.address, b.kind);
     };
+    // Elements added or removed shift the others by the size difference (a
+    // change-log entry put in front shifts every entry).
+    const qsizetype shift = array.size() - before.size();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (i < before.size() && elementsEqual(array, i, before, i))
+            continue;
+        if (shift != 0 && i - shift >= 0 && i - shift < before.size() && elementsEqual(array, i, before, i - shift))
             continue;
         // Asked before any value of the element is made, which would hold it too.
         const bool madeByTheEdit = heldOnlyBy(array, i);

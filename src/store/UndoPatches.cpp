@@ -263,45 +263,163 @@ std::optional<KeyedIndex> indexKeyed(const QJsonArray &array, const QJsonArray *
     return index;
 }
 
-// Whether a stored list is keyed by id, remembered for the last few lists
-// looked at: the next step's snapshot before is this step's list after, and
-// reading every id of a long list costs far more than the diff of one edit.
-// Each entry holds its list, so its storage (the key) cannot be freed and
-// reused while remembered. One lock, one cap, cleared whole when full.
-class KeyedMemo
+// Where the elements with a text id sit, by the hash of the id, so one
+// element is found without reading all the others. It keeps no text: a
+// candidate is confirmed by reading the element's own id, so the table only
+// has to be exact about which places hold an id of which hash, and one table
+// serves every list whose ids sit at the same places.
+struct IdTable
+{
+    std::vector<KeyedIndex::Slot> slots; // by hash, then position
+
+    // The first position whose element has that id, or -1.
+    qsizetype positionOf(const QJsonArray &array, QAnyStringView id) const
+    {
+        const size_t hash = idHash(id);
+        auto it = std::lower_bound(slots.begin(), slots.end(), hash,
+                                   [](const KeyedIndex::Slot &slot, size_t h) { return slot.hash < h; });
+        for (; it != slots.end() && it->hash == hash; ++it) {
+            const auto found = elementId(array, it->position);
+            if (found && QAnyStringView::equal(*found, id))
+                return it->position;
+        }
+        return -1;
+    }
+};
+
+using IdTablePtr = std::shared_ptr<const IdTable>;
+
+// Lists shorter than this are searched by reading them.
+constexpr qsizetype kTableFrom = 64;
+
+IdTablePtr buildIdTable(const QJsonArray &array)
+{
+    auto table = std::make_shared<IdTable>();
+    table->slots.reserve(std::size_t(array.size()));
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        prefetchElement(array, i);
+        if (const auto id = elementId(array, i))
+            table->slots.push_back({idHash(*id), i});
+    }
+    std::sort(table->slots.begin(), table->slots.end(), [](const KeyedIndex::Slot &a, const KeyedIndex::Slot &b) {
+        return std::tie(a.hash, a.position) < std::tie(b.hash, b.position);
+    });
+    return table;
+}
+
+IdTablePtr idTableOf(const KeyedIndex &index)
+{
+    auto table = std::make_shared<IdTable>();
+    table->slots = index.table;
+    return table;
+}
+
+// The hash of the id of the element at i, nothing when it has none.
+std::optional<size_t> idHashAt(const QJsonArray &array, qsizetype i)
+{
+    const auto id = elementId(array, i);
+    if (!id)
+        return std::nullopt;
+    return idHash(*id);
+}
+
+// What is known of the last few stored lists looked at: whether each is keyed
+// by id, and its id table. The next step's snapshot before is this step's
+// list after, and reading every id of a long list costs far more than the
+// diff, check or patch of one edit. Each entry holds its list, so its storage
+// (the key) can be neither freed and reused nor changed in place while
+// remembered. One lock, one cap, cleared whole when full.
+class ListMemo
 {
 public:
-    static KeyedMemo &shared()
+    struct Facts
     {
-        static KeyedMemo memo;
+        std::optional<bool> keyed;
+        IdTablePtr ids;
+    };
+
+    static ListMemo &shared()
+    {
+        static ListMemo memo;
         return memo;
     }
 
-    std::optional<bool> keyed(const QJsonArray &array)
+    Facts facts(const QJsonArray &array)
     {
         const std::lock_guard lock(m_mutex);
         const auto found = m_entries.constFind(jsonStorage(array));
         if (found == m_entries.constEnd())
-            return std::nullopt;
-        return found->second;
+            return {};
+        return found->facts;
     }
 
-    void remember(const QJsonArray &array, bool keyed)
+    void rememberKeyed(const QJsonArray &array, bool keyed)
+    {
+        update(array, [keyed](Facts &facts) { facts.keyed = keyed; });
+    }
+
+    void rememberIds(const QJsonArray &array, IdTablePtr ids)
+    {
+        if (!ids)
+            return;
+        update(array, [&ids](Facts &facts) { facts.ids = std::move(ids); });
+    }
+
+private:
+    struct Entry
+    {
+        QJsonArray list;
+        Facts facts;
+    };
+
+    template<typename Change>
+    void update(const QJsonArray &array, Change change)
     {
         const QCborContainerPrivate *storage = jsonStorage(array);
         if (!storage)
             return;
         const std::lock_guard lock(m_mutex);
-        if (m_entries.size() >= kCap)
-            m_entries.clear();
-        m_entries.insert(storage, {array, keyed});
+        auto found = m_entries.find(storage);
+        if (found == m_entries.end()) {
+            if (m_entries.size() >= kCap)
+                dropUnreachable();
+            if (m_entries.size() >= kCap)
+                m_entries.clear();
+            found = m_entries.insert(storage, Entry{array, {}});
+        }
+        change(found->facts);
     }
 
-private:
+    // A list only the memo still holds can never be asked about again; a
+    // patch that is undone over and over leaves one such list behind each
+    // time, which would otherwise crowd out the lists still in use.
+    void dropUnreachable()
+    {
+        m_entries.removeIf([](const auto &entry) {
+            const QCborContainerPrivate *storage = jsonStorage(entry.value().list);
+            return storage && storage->ref.loadRelaxed() == 1;
+        });
+    }
+
     static constexpr qsizetype kCap = 32;
     std::mutex m_mutex;
-    QHash<const QCborContainerPrivate *, std::pair<QJsonArray, bool>> m_entries;
+    QHash<const QCborContainerPrivate *, Entry> m_entries;
 };
+
+// The position of the first element with that id in a stored list, through
+// its remembered table when the list is long (made and remembered when none
+// is known).
+qsizetype findInStoredList(const QJsonArray &array, QAnyStringView id)
+{
+    if (array.size() < kTableFrom)
+        return indexOfId(array, id);
+    IdTablePtr ids = ListMemo::shared().facts(array).ids;
+    if (!ids) {
+        ids = buildIdTable(array);
+        ListMemo::shared().rememberIds(array, ids);
+    }
+    return ids->positionOf(array, id);
+}
 
 class Differ
 {
@@ -346,10 +464,12 @@ public:
             if (editedInPlace(arrayBefore, arrayAfter, path))
                 return;
             const auto indexBefore = indexKeyed(arrayBefore);
-            KeyedMemo::shared().remember(arrayBefore, indexBefore.has_value());
+            ListMemo::shared().rememberKeyed(arrayBefore, indexBefore.has_value());
             if (indexBefore) {
+                ListMemo::shared().rememberIds(arrayBefore, idTableOf(*indexBefore));
                 if (const auto indexAfter = indexKeyed(arrayAfter, &arrayBefore, &*indexBefore)) {
-                    KeyedMemo::shared().remember(arrayAfter, true);
+                    ListMemo::shared().rememberKeyed(arrayAfter, true);
+                    ListMemo::shared().rememberIds(arrayAfter, idTableOf(*indexAfter));
                     keyed(arrayBefore, *indexBefore, arrayAfter, *indexAfter, path);
                     return;
                 }
@@ -366,7 +486,10 @@ private:
     bool editedInPlace(const QJsonArray &before, const QJsonArray &after, const QJsonArray &path)
     {
         constexpr std::size_t kFewChanges = 64;
-        if (before.size() != after.size() || before.isEmpty() || KeyedMemo::shared().keyed(before) != true)
+        if (before.size() != after.size() || before.isEmpty())
+            return false;
+        const ListMemo::Facts known = ListMemo::shared().facts(before);
+        if (known.keyed != true)
             return false;
         std::vector<qsizetype> changed;
         for (qsizetype p = 0; p < before.size(); ++p) {
@@ -382,8 +505,10 @@ private:
             if (!idBefore || !idAfter || !QAnyStringView::equal(*idBefore, *idAfter))
                 return false;
         }
-        // Same ids in the same places: the list after is keyed as well.
-        KeyedMemo::shared().remember(after, true);
+        // Same ids in the same places: the list after is keyed as well, and
+        // the table of where they sit holds for it too.
+        ListMemo::shared().rememberKeyed(after, true);
+        ListMemo::shared().rememberIds(after, known.ids);
         for (const qsizetype p : changed)
             values(before.at(p), after.at(p), extended(path, idSelector(elementId(after, p)->toString())));
         return true;
@@ -478,72 +603,6 @@ QJsonObject sectionOf(const QJsonObject &snapshot, const QString &key)
     return section.isObject() ? section.toObject() : QJsonObject();
 }
 
-// Each level takes its child out of the container before changing it, so a
-// child nothing else shares is changed in place instead of copied.
-bool setAtFrom(QJsonValue &node, const QJsonArray &path, qsizetype step, const QJsonValue &newValue,
-               std::optional<qint64> index, const QJsonValue &prev)
-{
-    const QJsonValue component = path.at(step);
-    const bool last = step == path.size() - 1;
-    if (component.isString()) {
-        if (!node.isObject())
-            return false;
-        const QString key = component.toString();
-        QJsonObject object = node.toObject();
-        node = QJsonValue(QJsonValue::Null);
-        bool done = true;
-        if (last) {
-            if (newValue.isUndefined())
-                object.remove(key);
-            else
-                object.insert(key, newValue);
-        } else if (!object.contains(key)) {
-            done = newValue.isUndefined();
-        } else {
-            QJsonValue child = object.value(key);
-            object.insert(key, QJsonValue(QJsonValue::Null));
-            done = setAtFrom(child, path, step + 1, newValue, index, prev);
-            object.insert(key, child);
-        }
-        node = object;
-        return done;
-    }
-    const auto id = selectorId(component);
-    if (!id || !node.isArray())
-        return false;
-    QJsonArray array = node.toArray();
-    node = QJsonValue(QJsonValue::Null);
-    const qsizetype found = indexOfId(array, *id);
-    bool done = true;
-    if (!last) {
-        if (found < 0) {
-            done = false;
-        } else {
-            QJsonValue child = array.at(found);
-            array.replace(found, QJsonValue(QJsonValue::Null));
-            done = setAtFrom(child, path, step + 1, newValue, index, prev);
-            array.replace(found, child);
-        }
-    } else if (newValue.isUndefined()) {
-        if (found >= 0)
-            array.removeAt(found);
-    } else if (found >= 0) {
-        array.replace(found, newValue);
-    } else {
-        qsizetype at = array.size();
-        const qsizetype afterPrev = prev.isString() ? indexOfId(array, prev.toString()) : -1;
-        if (afterPrev >= 0)
-            at = afterPrev + 1;
-        else if (prev.isNull())
-            at = 0;
-        else if (index)
-            at = qsizetype(std::clamp<qint64>(*index, 0, array.size()));
-        array.insert(at, newValue);
-    }
-    node = array;
-    return done;
-}
-
 void reorderArray(QJsonArray &array, const QStringList &order)
 {
     const QSet<QString> wanted(order.cbegin(), order.cend());
@@ -574,48 +633,189 @@ void reorderArray(QJsonArray &array, const QStringList &order)
         array.replace(places.at(k), ordered.at(k));
 }
 
-bool reorderAtFrom(QJsonValue &node, const QJsonArray &path, qsizetype step, const QStringList &order)
+// Patches a tree op by op. Each level takes its child out of the container
+// before changing it, so a child nothing else shares is changed in place
+// instead of copied: a long list is copied at most once for a whole group of
+// ops. Between ops it holds each list it changed, with the id table that
+// still tells where its ids sit (none once elements were added, removed or
+// moved), so the next op finds its element without reading the list; held,
+// a list's storage cannot be freed and reused under its key.
+class Patcher
 {
-    if (step == path.size()) {
-        if (!node.isArray())
+public:
+    Patcher() = default;
+    Patcher(const Patcher &) = delete;
+    Patcher &operator=(const Patcher &) = delete;
+    // The tables still exact go to the shared memo with their lists: the
+    // next check or patch of this tree starts from them.
+    ~Patcher()
+    {
+        for (const Held &held : std::as_const(m_held))
+            ListMemo::shared().rememberIds(held.list, held.ids);
+    }
+
+    bool setAt(QJsonValue &node, const QJsonArray &path, qsizetype step, const QJsonValue &newValue,
+               std::optional<qint64> index, const QJsonValue &prev)
+    {
+        const QJsonValue component = path.at(step);
+        const bool last = step == path.size() - 1;
+        if (component.isString()) {
+            if (!node.isObject())
+                return false;
+            const QString key = component.toString();
+            QJsonObject object = node.toObject();
+            node = QJsonValue(QJsonValue::Null);
+            bool done = true;
+            if (last) {
+                if (newValue.isUndefined())
+                    object.remove(key);
+                else
+                    object.insert(key, newValue);
+            } else if (!object.contains(key)) {
+                done = newValue.isUndefined();
+            } else {
+                QJsonValue child = object.value(key);
+                object.insert(key, QJsonValue(QJsonValue::Null));
+                done = setAt(child, path, step + 1, newValue, index, prev);
+                object.insert(key, child);
+            }
+            node = object;
+            return done;
+        }
+        const auto id = selectorId(component);
+        if (!id || !node.isArray())
             return false;
         QJsonArray array = node.toArray();
         node = QJsonValue(QJsonValue::Null);
-        reorderArray(array, order);
+        IdTablePtr ids = takeOut(array);
+        const auto find = [&](QAnyStringView wanted) {
+            return ids ? ids->positionOf(array, wanted) : indexOfId(array, wanted);
+        };
+        const qsizetype found = find(*id);
+        bool done = true;
+        bool placesKept = true;
+        if (!last) {
+            if (found < 0) {
+                done = false;
+            } else {
+                const auto hashBefore = idHashAt(array, found);
+                QJsonValue child = array.at(found);
+                array.replace(found, QJsonValue(QJsonValue::Null));
+                done = setAt(child, path, step + 1, newValue, index, prev);
+                array.replace(found, child);
+                placesKept = idHashAt(array, found) == hashBefore;
+            }
+        } else if (newValue.isUndefined()) {
+            if (found >= 0) {
+                array.removeAt(found);
+                placesKept = false;
+            }
+        } else if (found >= 0) {
+            const auto hashBefore = idHashAt(array, found);
+            array.replace(found, newValue);
+            placesKept = idHashAt(array, found) == hashBefore;
+        } else {
+            qsizetype at = array.size();
+            const qsizetype afterPrev = prev.isString() ? find(prev.toString()) : -1;
+            if (afterPrev >= 0)
+                at = afterPrev + 1;
+            else if (prev.isNull())
+                at = 0;
+            else if (index)
+                at = qsizetype(std::clamp<qint64>(*index, 0, array.size()));
+            array.insert(at, newValue);
+            placesKept = false;
+        }
+        hold(array, placesKept ? std::move(ids) : nullptr);
         node = array;
-        return true;
-    }
-    const QJsonValue component = path.at(step);
-    if (component.isString()) {
-        if (!node.isObject())
-            return false;
-        const QString key = component.toString();
-        QJsonObject object = node.toObject();
-        if (!object.contains(key))
-            return false;
-        node = QJsonValue(QJsonValue::Null);
-        QJsonValue child = object.value(key);
-        object.insert(key, QJsonValue(QJsonValue::Null));
-        const bool done = reorderAtFrom(child, path, step + 1, order);
-        object.insert(key, child);
-        node = object;
         return done;
     }
-    const auto id = selectorId(component);
-    if (!id || !node.isArray())
-        return false;
-    QJsonArray array = node.toArray();
-    const qsizetype found = indexOfId(array, *id);
-    if (found < 0)
-        return false;
-    node = QJsonValue(QJsonValue::Null);
-    QJsonValue child = array.at(found);
-    array.replace(found, QJsonValue(QJsonValue::Null));
-    const bool done = reorderAtFrom(child, path, step + 1, order);
-    array.replace(found, child);
-    node = array;
-    return done;
-}
+
+    bool reorderAt(QJsonValue &node, const QJsonArray &path, qsizetype step, const QStringList &order)
+    {
+        if (step == path.size()) {
+            if (!node.isArray())
+                return false;
+            QJsonArray array = node.toArray();
+            node = QJsonValue(QJsonValue::Null);
+            m_held.remove(jsonStorage(array));
+            reorderArray(array, order);
+            hold(array, nullptr);
+            node = array;
+            return true;
+        }
+        const QJsonValue component = path.at(step);
+        if (component.isString()) {
+            if (!node.isObject())
+                return false;
+            const QString key = component.toString();
+            QJsonObject object = node.toObject();
+            if (!object.contains(key))
+                return false;
+            node = QJsonValue(QJsonValue::Null);
+            QJsonValue child = object.value(key);
+            object.insert(key, QJsonValue(QJsonValue::Null));
+            const bool done = reorderAt(child, path, step + 1, order);
+            object.insert(key, child);
+            node = object;
+            return done;
+        }
+        const auto id = selectorId(component);
+        if (!id || !node.isArray())
+            return false;
+        QJsonArray array = node.toArray();
+        node = QJsonValue(QJsonValue::Null);
+        IdTablePtr ids = takeOut(array);
+        const qsizetype found = ids ? ids->positionOf(array, *id) : indexOfId(array, *id);
+        bool done = false;
+        bool placesKept = true;
+        if (found >= 0) {
+            const auto hashBefore = idHashAt(array, found);
+            QJsonValue child = array.at(found);
+            array.replace(found, QJsonValue(QJsonValue::Null));
+            done = reorderAt(child, path, step + 1, order);
+            array.replace(found, child);
+            placesKept = idHashAt(array, found) == hashBefore;
+        }
+        hold(array, placesKept ? std::move(ids) : nullptr);
+        node = array;
+        return done;
+    }
+
+private:
+    struct Held
+    {
+        QJsonArray list;
+        IdTablePtr ids; // null: unknown, the list is read
+    };
+
+    // Lets go of the list if held, so the caller's copy is its only user and
+    // changes it in place; gives the table for finding its elements.
+    IdTablePtr takeOut(const QJsonArray &array)
+    {
+        const auto held = m_held.find(jsonStorage(array));
+        if (held != m_held.end()) {
+            IdTablePtr ids = std::move(held->ids);
+            m_held.erase(held);
+            return ids;
+        }
+        if (array.size() < kTableFrom)
+            return nullptr;
+        if (IdTablePtr ids = ListMemo::shared().facts(array).ids)
+            return ids;
+        IdTablePtr ids = buildIdTable(array);
+        ListMemo::shared().rememberIds(array, ids);
+        return ids;
+    }
+
+    void hold(const QJsonArray &array, IdTablePtr ids)
+    {
+        if (const QCborContainerPrivate *storage = jsonStorage(array))
+            m_held.insert(storage, Held{array, std::move(ids)});
+    }
+
+    QHash<const QCborContainerPrivate *, Held> m_held;
+};
 
 QString changedAgain()
 {
@@ -702,27 +902,30 @@ bool applyOps(const QJsonArray &ops, bool undo, QJsonObject &tree)
     QJsonValue root(tree);
     tree = QJsonObject();
     bool allApplied = true;
-    const auto place = [&](const QJsonObject &op) {
-        const QJsonValue path = op.value(kPath);
-        const QJsonValue newValue = op.value(newKey);
-        if (!path.isArray()
-            || !setAt(root, path.toArray(), newValue, wholeNumber(op.value(kIndex)), op.value(kPrev)))
-            allApplied = false;
-    };
-    for (const QJsonObject &op : std::as_const(removals))
-        place(op);
-    for (const QJsonObject &op : std::as_const(changes))
-        place(op);
-    for (const QJsonObject &op : std::as_const(orders)) {
-        const QJsonValue path = op.value(kPath);
-        const auto order = textList(op.value(undo ? kOrderBefore : kOrderAfter));
-        if (!path.isArray() || !order)
-            continue;
-        if (!reorderAt(root, path.toArray(), *order))
-            allApplied = false;
+    {
+        Patcher patcher;
+        const auto place = [&](const QJsonObject &op) {
+            const QJsonValue path = op.value(kPath);
+            if (!path.isArray() || path.toArray().isEmpty()
+                || !patcher.setAt(root, path.toArray(), 0, op.value(newKey), wholeNumber(op.value(kIndex)),
+                                  op.value(kPrev)))
+                allApplied = false;
+        };
+        for (const QJsonObject &op : std::as_const(removals))
+            place(op);
+        for (const QJsonObject &op : std::as_const(changes))
+            place(op);
+        for (const QJsonObject &op : std::as_const(orders)) {
+            const QJsonValue path = op.value(kPath);
+            const auto order = textList(op.value(undo ? kOrderBefore : kOrderAfter));
+            if (!path.isArray() || !order)
+                continue;
+            if (!patcher.reorderAt(root, path.toArray(), 0, *order))
+                allApplied = false;
+        }
+        for (const QJsonObject &op : std::as_const(additions))
+            place(op);
     }
-    for (const QJsonObject &op : std::as_const(additions))
-        place(op);
     // Every path starts with a key, so the root stays an object.
     if (root.isObject())
         tree = root.toObject();
@@ -745,7 +948,7 @@ QJsonValue valueAt(const QJsonValue &tree, const QJsonArray &path)
         if (!id || !node.isArray())
             return QJsonValue(QJsonValue::Undefined);
         const QJsonArray array = node.toArray();
-        const qsizetype found = indexOfId(array, *id);
+        const qsizetype found = findInStoredList(array, *id);
         if (found < 0)
             return QJsonValue(QJsonValue::Undefined);
         node = array.at(found);
@@ -785,12 +988,12 @@ bool setAt(QJsonValue &node, const QJsonArray &path, const QJsonValue &newValue,
 {
     if (path.isEmpty())
         return false;
-    return setAtFrom(node, path, 0, newValue, index, prev);
+    return Patcher().setAt(node, path, 0, newValue, index, prev);
 }
 
 bool reorderAt(QJsonValue &node, const QJsonArray &path, const QStringList &order)
 {
-    return reorderAtFrom(node, path, 0, order);
+    return Patcher().reorderAt(node, path, 0, order);
 }
 
 bool touchesData(const QJsonArray &ops)

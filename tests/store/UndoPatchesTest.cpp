@@ -3,6 +3,7 @@
 #include "store/RawValues.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -344,6 +345,146 @@ TEST(PatchPaths, touchesDataOnlyWhenAPathStartsThere)
 {
     EXPECT_TRUE(StoreSteps::touchesData(parseJson(R"([{"p": ["settings", "x"]}, {"p": ["data", "y"]}])").toArray()));
     EXPECT_FALSE(StoreSteps::touchesData(parseJson(R"([{"p": ["settings", "data"]}, {"b": 1}])").toArray()));
+}
+
+// Long lists are searched through a table of where their ids sit, carried
+// from op to op of one patch and from one patch to the next. Each row changes
+// where ids sit and then finds an element by id again; the expected list is
+// made by hand from the plain one.
+QJsonArray longList(int count)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(QJsonObject{{u"id"_s, u"t%1"_s.arg(i)}, {u"n"_s, i}});
+    return list;
+}
+
+QJsonObject withList(const QJsonArray &list)
+{
+    return QJsonObject{{u"data"_s, QJsonObject{{u"l"_s, list}}}};
+}
+
+QJsonObject element(const char *json)
+{
+    return parseObject(json);
+}
+
+void setN(QJsonArray &list, qsizetype position, int n)
+{
+    QJsonObject changed = list.at(position).toObject();
+    changed.insert(u"n"_s, n);
+    list.replace(position, changed);
+}
+
+struct LongListCase
+{
+    const char *name;
+    const char *ops; // applied as a redo
+    std::function<void(QJsonArray &)> expected;
+};
+
+TEST(PatchLongList, findsElementsByIdAfterEarlierOpsMovedThem)
+{
+    const LongListCase rows[] = {
+        {"removalShiftsTheElementAChangeFinds",
+         R"([{"p": ["data", "l", {"id": "t10"}], "b": {"id": "t10", "n": 10}, "i": 10, "prev": "t9"},
+             {"p": ["data", "l", {"id": "t50"}, "n"], "b": 50, "a": 500}])",
+         [](QJsonArray &list) {
+             list.removeAt(10);
+             setN(list, 49, 500);
+         }},
+        {"renamedIdFoundUnderItsNewName",
+         R"([{"p": ["data", "l", {"id": "t5"}, "id"], "b": "t5", "a": "x5"},
+             {"p": ["data", "l", {"id": "x5"}, "n"], "b": 5, "a": 55}])",
+         [](QJsonArray &list) { list.replace(5, element(R"({"id": "x5", "n": 55})")); }},
+        {"idRepeatedEarlierIsFoundFirst",
+         R"([{"p": ["data", "l", {"id": "t2"}], "b": {"id": "t2", "n": 2}, "a": {"id": "t90", "n": 0}},
+             {"p": ["data", "l", {"id": "t90"}, "n"], "b": 0, "a": 1}])",
+         [](QJsonArray &list) { list.replace(2, element(R"({"id": "t90", "n": 1})")); }},
+        {"secondAdditionFollowsItsShiftedNeighbour",
+         R"([{"p": ["data", "l", {"id": "a1"}], "a": {"id": "a1"}, "i": 0, "prev": null},
+             {"p": ["data", "l", {"id": "a2"}], "a": {"id": "a2"}, "i": 31, "prev": "t30"}])",
+         [](QJsonArray &list) {
+             list.insert(31, element(R"({"id": "a2"})"));
+             list.insert(0, element(R"({"id": "a1"})"));
+         }},
+        {"additionFollowsAReorderedNeighbour",
+         R"([{"p": ["data", "l"], "ob": ["t0", "t99"], "oa": ["t99", "t0"]},
+             {"p": ["data", "l", {"id": "new"}], "a": {"id": "new"}, "i": 5, "prev": "t99"}])",
+         [](QJsonArray &list) {
+             const QJsonValue first = list.at(0);
+             list.replace(0, list.at(99));
+             list.replace(99, first);
+             list.insert(1, element(R"({"id": "new"})"));
+         }},
+    };
+    for (const LongListCase &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QJsonArray list = longList(100);
+        QJsonObject tree = withList(list);
+        // Seen once, as a check does, so its table is known beforehand.
+        EXPECT_EQ(StoreSteps::valueAt(tree, parseJson(R"(["data", "l", {"id": "t60"}, "n"])").toArray()),
+                  QJsonValue(60));
+
+        EXPECT_TRUE(StoreSteps::applyOps(parseJson(row.ops).toArray(), false, tree));
+
+        QJsonArray expected = list;
+        row.expected(expected);
+        EXPECT_EQ(tree, withList(expected));
+    }
+}
+
+TEST(PatchLongList, undoAndRedoStayRightOverASeriesOfSteps)
+{
+    const QJsonObject start = withList(longList(300));
+    const QJsonObject edited =
+        test::edited(start, {u"data"_s, u"l"_s, u"#150"_s, u"n"_s}, u"edited"_s).toObject();
+    const QJsonObject editedAgain =
+        test::edited(edited, {u"data"_s, u"l"_s, u"#151"_s, u"id"_s}, u"renamed"_s).toObject();
+    QJsonArray shortened = editedAgain.value(u"data").toObject().value(u"l").toArray();
+    shortened.removeAt(3);
+    const QJsonObject removed = withList(shortened);
+    const QJsonObject snapshots[] = {start, edited, editedAgain, removed};
+
+    std::vector<QJsonArray> steps;
+    for (std::size_t k = 1; k < std::size(snapshots); ++k)
+        steps.push_back(StoreSteps::diff(snapshots[k - 1], snapshots[k]));
+
+    QJsonObject tree = removed;
+    for (std::size_t k = steps.size(); k-- > 0;) {
+        SCOPED_TRACE(testing::Message() << "undo of step " << k);
+        EXPECT_EQ(StoreSteps::checkOps(steps[k], true, tree), std::nullopt);
+        ASSERT_TRUE(StoreSteps::applyOps(steps[k], true, tree));
+        EXPECT_EQ(tree, snapshots[k]);
+    }
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "redo of step " << k);
+        EXPECT_EQ(StoreSteps::checkOps(steps[k], false, tree), std::nullopt);
+        ASSERT_TRUE(StoreSteps::applyOps(steps[k], false, tree));
+        EXPECT_EQ(tree, snapshots[k + 1]);
+    }
+    // The renamed element is found under its new id only.
+    EXPECT_EQ(StoreSteps::checkOps(steps[0], true, editedAgain), std::nullopt);
+    EXPECT_EQ(StoreSteps::checkOps(steps[1], false, editedAgain), kChangedAgain);
+}
+
+TEST(PatchLongList, listsMadeOneAfterAnotherNeverGetAnotherListsAnswer)
+{
+    // Each list lives only for its turn, so its storage may be handed to the
+    // next one; the ids sit elsewhere in every list.
+    for (int shift = 0; shift < 80; ++shift) {
+        SCOPED_TRACE(shift);
+        QJsonArray list;
+        for (int i = 0; i < 100; ++i)
+            list.append(QJsonObject{{u"id"_s, u"t%1"_s.arg((i + shift) % 100)}, {u"n"_s, i}});
+        QJsonObject tree = withList(list);
+        const QJsonArray path = parseJson(R"(["data", "l", {"id": "t50"}, "n"])").toArray();
+        const int position = (50 - shift + 100) % 100;
+        EXPECT_EQ(StoreSteps::valueAt(tree, path), QJsonValue(position));
+        const QJsonArray ops{QJsonObject{{u"p"_s, path}, {u"b"_s, position}, {u"a"_s, -1}}};
+        ASSERT_TRUE(StoreSteps::applyOps(ops, false, tree));
+        EXPECT_EQ(StoreSteps::valueAt(tree, path), QJsonValue(-1));
+    }
 }
 
 } // namespace
