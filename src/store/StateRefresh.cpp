@@ -268,6 +268,17 @@ std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &
     RecordList<T> result;
     result.reserve(after.size());
     for (qsizetype p = 0; p < after.size(); ++p) {
+        // The very same stored record at the expected place: nothing to read.
+        if (mayReuse && pairing == Pairing::trusted) {
+            if (inRange(p - shift) && elementsEqual(after, p, before, p - shift)) {
+                result.appendShared(*typedBefore, p - shift);
+                continue;
+            }
+            if (inRange(p) && elementsEqual(after, p, before, p)) {
+                result.appendShared(*typedBefore, p);
+                continue;
+            }
+        }
         const QJsonValue record = after.at(p);
         if (const auto position = reusable(record, p))
             result.appendShared(*typedBefore, *position);

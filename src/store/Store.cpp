@@ -555,26 +555,36 @@ void Store::makeAuditEntry(const QString &summary, const std::optional<QString> 
     StoreSteps::annotateLogEntry(*this, entry);
 
     QJsonArray audit = data.value(u"audit"_s).toArray();
+    // Entries past the 200th that are still the very ones this store pruned
+    // last time hold no undo record, so only the entries that cross a limit
+    // now are looked at. Edits of the newest entries keep that true.
+    bool prunedBefore = audit.size() > kPinnedUndoLimit && audit.size() == m_lastPrunedAudit.size();
+    for (qsizetype i = kPinnedUndoLimit; prunedBefore && i < audit.size(); ++i)
+        prunedBefore = elementsEqual(audit, i, m_lastPrunedAudit, i);
     audit.prepend(entry);
     // Only the newest 20 entries keep their undo records, and those of the
-    // newest pinned operation up to 200.
+    // newest pinned operation up to 200. A pin found further down marks no
+    // entry that could keep its record.
     std::optional<QString> pin;
-    for (const QJsonValue &value : audit) {
-        const QJsonValue entryPin = value.toObject().value(u"pinUndo"_s);
+    for (qsizetype i = 0; i < std::min(audit.size(), kPinnedUndoLimit); ++i) {
+        const QJsonValue entryPin = audit.at(i).toObject().value(u"pinUndo"_s);
         if (entryPin.isString()) {
             pin = entryPin.toString();
             break;
         }
     }
-    for (qsizetype i = 20; i < audit.size(); ++i) {
+    const qsizetype end = prunedBefore ? kPinnedUndoLimit + 1 : audit.size();
+    for (qsizetype i = 20; i < end; ++i) {
         QJsonObject old = audit.at(i).toObject();
         if (!old.contains(u"undo"_s))
             continue;
-        if (i < 200 && pin && old.value(u"pinUndo"_s) == QJsonValue(*pin))
+        if (i < kPinnedUndoLimit && pin && old.value(u"pinUndo"_s) == QJsonValue(*pin))
             continue;
         old.remove(u"undo"_s);
         audit.replace(i, old);
     }
+    if (audit.size() > kPinnedUndoLimit)
+        m_lastPrunedAudit = audit;
     data.insert(u"audit"_s, audit);
 }
 

@@ -127,6 +127,8 @@ public:
                         std::optional<QJsonObject> undo, qsizetype sizeLimit, bool menuUndoAllowed,
                         QJsonObject &data);
     static constexpr qsizetype kUndoSizeLimit = 32768;
+    // Entries of the newest pinned operation keep their undo records up to here.
+    static constexpr qsizetype kPinnedUndoLimit = 200;
     // Marks the entries of one long operation so their undo records are kept together.
     void setUndoPin(std::optional<QString> pin) { m_undoPin = std::move(pin); }
 
@@ -384,6 +386,8 @@ private:
     bool m_fileMissing = false;
     std::optional<QDateTime> m_lastSourceSync;
     std::optional<QString> m_undoPin;
+    // The change log as makeAuditEntry last left it, pruned all the way down.
+    QJsonArray m_lastPrunedAudit;
     std::optional<QString> m_recoveryFile;
 
     ExternalTaskStatus m_externalTaskStatus;

@@ -546,6 +546,58 @@ TEST_F(StoreTest, changeLogEntriesKeepUndoRecordsWithinTheirSizeAndAge)
     EXPECT_EQ(store->state()->data.audit->size(), 23);
 }
 
+// A long change log as another version left it: every entry with an undo
+// record, one pinned operation in the middle. Records past the limits go at
+// the first new entry, and pinned ones as they cross the 200th place later.
+TEST_F(StoreTest, undoRecordsOfALongChangeLogArePrunedAsEntriesCrossTheLimits)
+{
+    QJsonObject tree = sampleTree();
+    QJsonObject data = tree.value(u"data"_s).toObject();
+    QJsonArray audit;
+    for (int i = 0; i < 260; ++i) {
+        QJsonObject entry{{u"id"_s, u"old-%1"_s.arg(i)}, {u"at"_s, u"2024-01-01T10:00:00Z"_s},
+                          {u"summary"_s, u"Old"_s}, {u"undo"_s, QJsonObject{{u"how"_s, u"none"_s}}}};
+        if (i >= 30 && i < 60)
+            entry.insert(u"pinUndo"_s, u"op-1"_s);
+        audit.append(entry);
+    }
+    data.insert(u"audit"_s, audit);
+    tree.insert(u"data"_s, data);
+    writeState(tree);
+    auto store = openStore();
+
+    const auto logEntries = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            store->change([&](QJsonObject &tree) {
+                QJsonObject data = tree.value(u"data"_s).toObject();
+                store->makeAuditEntry(u"Edit"_s, std::nullopt, std::nullopt, {}, std::nullopt, Store::kUndoSizeLimit,
+                                      true, data);
+                tree.insert(u"data"_s, data);
+            });
+        }
+    };
+    const auto withUndo = [&] {
+        QList<qsizetype> places;
+        const QJsonArray entries = store->auditEntries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).toObject().contains(u"undo"_s))
+                places.append(i);
+        }
+        return places;
+    };
+    const auto range = [](qsizetype from, qsizetype to) {
+        QList<qsizetype> places;
+        for (qsizetype i = from; i < to; ++i)
+            places.append(i);
+        return places;
+    };
+
+    logEntries(1);
+    EXPECT_EQ(withUndo(), range(1, 20) + range(31, 61));
+    logEntries(150);
+    EXPECT_EQ(withUndo(), range(181, 200));
+}
+
 // The Nth file call of a save fails: the file stays whole, the failure is
 // shown, the edit stays queued and a later save writes it.
 TEST_F(StoreTest, aFailingDiskKeepsTheFileWholeAndTheEditsQueued)
