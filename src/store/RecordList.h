@@ -19,7 +19,10 @@ class RecordList
 {
     using Item = std::shared_ptr<const T>;
     // Records sit in chunks of up to kChunk; changing one record copies its
-    // chunk and the list of chunks, so an edit costs n / kChunk, not n.
+    // chunk and the list of chunks, so an edit costs n / kChunk, not n. The
+    // first chunk may be short (m_front places missing at its start), so
+    // putting a record in front, as the change log gets its entries, costs
+    // no more than changing one.
     static constexpr qsizetype kChunk = 64;
     using Chunk = QList<Item>;
 
@@ -94,6 +97,7 @@ public:
             appendItem(other.item(i));
     }
     void replace(qsizetype i, T record) { replaceItem(i, std::make_shared<const T>(std::move(record))); }
+    void prepend(T record) { prependItem(std::make_shared<const T>(std::move(record))); }
     // Shares the record at j of another list instead of copying it.
     void appendShared(const RecordList &other, qsizetype j) { appendItem(other.item(j)); }
     void replaceShared(qsizetype i, const RecordList &other, qsizetype j) { replaceItem(i, other.item(j)); }
@@ -121,25 +125,44 @@ public:
     {
         if (a.m_size != b.m_size)
             return false;
-        for (qsizetype c = 0; c < a.m_chunks.size(); ++c) {
-            if (a.m_chunks.at(c) == b.m_chunks.at(c))
-                continue;
-            const Chunk &x = *a.m_chunks.at(c);
-            const Chunk &y = *b.m_chunks.at(c);
-            for (qsizetype i = 0; i < x.size(); ++i) {
-                if (x.at(i) != y.at(i) && !(*x.at(i) == *y.at(i)))
-                    return false;
+        if (a.m_front == b.m_front) {
+            for (qsizetype c = 0; c < a.m_chunks.size(); ++c) {
+                if (a.m_chunks.at(c) == b.m_chunks.at(c))
+                    continue;
+                const Chunk &x = *a.m_chunks.at(c);
+                const Chunk &y = *b.m_chunks.at(c);
+                for (qsizetype i = 0; i < x.size(); ++i) {
+                    if (x.at(i) != y.at(i) && !(*x.at(i) == *y.at(i)))
+                        return false;
+                }
             }
+            return true;
+        }
+        for (qsizetype i = 0; i < a.m_size; ++i) {
+            if (a.item(i) != b.item(i) && !(a.at(i) == b.at(i)))
+                return false;
         }
         return true;
     }
 
 private:
-    const Item &item(qsizetype i) const { return m_chunks.at(i / kChunk)->at(i % kChunk); }
+    // Where record i sits: its chunk and its place in it.
+    std::pair<qsizetype, qsizetype> place(qsizetype i) const
+    {
+        const qsizetype k = i + m_front;
+        const qsizetype c = k / kChunk;
+        return {c, k % kChunk - (c == 0 ? m_front : 0)};
+    }
+    const Item &item(qsizetype i) const
+    {
+        const auto [c, p] = place(i);
+        return m_chunks.at(c)->at(p);
+    }
+    qsizetype capacity(qsizetype c) const { return c == 0 ? kChunk - m_front : kChunk; }
 
     void appendItem(Item record)
     {
-        if (m_chunks.isEmpty() || m_chunks.last()->size() == kChunk) {
+        if (m_chunks.isEmpty() || m_chunks.last()->size() == capacity(m_chunks.size() - 1)) {
             auto chunk = std::make_shared<Chunk>();
             chunk->reserve(kChunk);
             m_chunks.append(std::move(chunk));
@@ -151,15 +174,36 @@ private:
         ++m_size;
     }
 
+    void prependItem(Item record)
+    {
+        if (m_chunks.isEmpty()) {
+            appendItem(std::move(record));
+            return;
+        }
+        if (m_front == 0) {
+            auto chunk = std::make_shared<Chunk>();
+            chunk->reserve(kChunk);
+            m_chunks.prepend(std::move(chunk));
+            m_front = kChunk;
+        } else if (m_chunks.first().use_count() > 1) {
+            m_chunks.first() = std::make_shared<Chunk>(*m_chunks.first());
+        }
+        m_chunks.first()->prepend(std::move(record));
+        --m_front;
+        ++m_size;
+    }
+
     void replaceItem(qsizetype i, Item record)
     {
-        auto chunk = std::make_shared<Chunk>(*m_chunks.at(i / kChunk));
-        chunk->replace(i % kChunk, std::move(record));
-        m_chunks.replace(i / kChunk, std::move(chunk));
+        const auto [c, p] = place(i);
+        auto chunk = std::make_shared<Chunk>(*m_chunks.at(c));
+        chunk->replace(p, std::move(record));
+        m_chunks.replace(c, std::move(chunk));
     }
 
     QList<std::shared_ptr<Chunk>> m_chunks;
     qsizetype m_size = 0;
+    qsizetype m_front = 0;
 };
 
 } // namespace vuvodozu

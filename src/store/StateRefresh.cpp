@@ -189,6 +189,8 @@ std::optional<AppState> refreshSections(const AppState &current, const QJsonObje
     return next;
 }
 
+constexpr qsizetype kFewRecords = 64;
+
 template<typename T>
 std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &typedBefore,
                                             const QJsonValue &rawBefore, const QJsonValue &rawAfter, Pairing pairing)
@@ -263,6 +265,26 @@ std::optional<RecordList<T>> refreshSection(const std::optional<RecordList<T>> &
                 result.replace(p, readChanged<T>(record, p));
         }
         return result;
+    }
+
+    // A few records put in front, as the change log gets its entries: the
+    // records before stay where they were in the typed list, and the few
+    // changed among them are read again.
+    const qsizetype added = after.size() - before.size();
+    if (mayReuse && pairing == Pairing::trusted && added > 0 && added <= kFewRecords) {
+        RecordList<T> result = *typedBefore;
+        qsizetype changed = 0;
+        for (qsizetype p = added; p < after.size() && changed <= kFewRecords; ++p) {
+            if (elementsEqual(after, p, before, p - added))
+                continue;
+            ++changed;
+            result.replace(p - added, readChanged<T>(after.at(p), p));
+        }
+        if (changed <= kFewRecords) {
+            for (qsizetype p = added - 1; p >= 0; --p)
+                result.prepend(readChanged<T>(after.at(p), p));
+            return result;
+        }
     }
 
     RecordList<T> result;

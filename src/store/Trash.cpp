@@ -1,6 +1,7 @@
 #include "store/Trash.h"
 
 #include "store/Store.h"
+#include "store/StoreSteps.h"
 #include "store/StoredDate.h"
 
 #include <QSet>
@@ -544,6 +545,12 @@ std::optional<QString> restoreFromTrash(const QString &entryId, Store &store, co
         tree.insert(u"data"_s, data);
     });
     return *refusal;
+}
+
+std::optional<QString> putBack(const QString &entryId, Store &store, const ContactPutBack &putBackContact)
+{
+    return StoreSteps::recorded(store, {u"Put Back"_s, {}, {}, {}},
+                                [&] { return restoreFromTrash(entryId, store, putBackContact); });
 }
 
 // ---- Retention -----------------------------------------------------------------

@@ -93,6 +93,9 @@ using ContactPutBack = std::function<std::optional<QString>(Store &store, const 
 // Absent means done; otherwise the sentence to show, and nothing changed.
 [[nodiscard]] std::optional<QString> restoreFromTrash(const QString &entryId, Store &store,
                                                       const ContactPutBack &putBackContact);
+// The Trash pane's "Put Back": the same as one undoable step.
+[[nodiscard]] std::optional<QString> putBack(const QString &entryId, Store &store,
+                                             const ContactPutBack &putBackContact);
 
 // ---- Retention ---------------------------------------------------------------
 

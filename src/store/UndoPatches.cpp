@@ -650,8 +650,11 @@ public:
     // next check or patch of this tree starts from them.
     ~Patcher()
     {
-        for (const Held &held : std::as_const(m_held))
+        for (const Held &held : std::as_const(m_held)) {
             ListMemo::shared().rememberIds(held.list, held.ids);
+            if (held.keyed)
+                ListMemo::shared().rememberKeyed(held.list, true);
+        }
     }
 
     bool setAt(QJsonValue &node, const QJsonArray &path, qsizetype step, const QJsonValue &newValue,
@@ -687,7 +690,8 @@ public:
             return false;
         QJsonArray array = node.toArray();
         node = QJsonValue(QJsonValue::Null);
-        IdTablePtr ids = takeOut(array);
+        Taken taken = takeOut(array);
+        const IdTablePtr &ids = taken.ids;
         const auto find = [&](QAnyStringView wanted) {
             return ids ? ids->positionOf(array, wanted) : indexOfId(array, wanted);
         };
@@ -726,7 +730,7 @@ public:
             array.insert(at, newValue);
             placesKept = false;
         }
-        hold(array, placesKept ? std::move(ids) : nullptr);
+        hold(array, std::move(taken), placesKept);
         node = array;
         return done;
     }
@@ -740,7 +744,7 @@ public:
             node = QJsonValue(QJsonValue::Null);
             m_held.remove(jsonStorage(array));
             reorderArray(array, order);
-            hold(array, nullptr);
+            hold(array, {}, false);
             node = array;
             return true;
         }
@@ -765,7 +769,8 @@ public:
             return false;
         QJsonArray array = node.toArray();
         node = QJsonValue(QJsonValue::Null);
-        IdTablePtr ids = takeOut(array);
+        Taken taken = takeOut(array);
+        const IdTablePtr &ids = taken.ids;
         const qsizetype found = ids ? ids->positionOf(array, *id) : indexOfId(array, *id);
         bool done = false;
         bool placesKept = true;
@@ -777,7 +782,7 @@ public:
             array.replace(found, child);
             placesKept = idHashAt(array, found) == hashBefore;
         }
-        hold(array, placesKept ? std::move(ids) : nullptr);
+        hold(array, std::move(taken), placesKept);
         node = array;
         return done;
     }
@@ -787,31 +792,46 @@ private:
     {
         QJsonArray list;
         IdTablePtr ids; // null: unknown, the list is read
+        // Known keyed: the list was keyed and every change since kept its
+        // ids in their places.
+        bool keyed = false;
+    };
+    struct Taken
+    {
+        IdTablePtr ids;
+        bool keyed = false;
     };
 
     // Lets go of the list if held, so the caller's copy is its only user and
     // changes it in place; gives the table for finding its elements.
-    IdTablePtr takeOut(const QJsonArray &array)
+    Taken takeOut(const QJsonArray &array)
     {
         const auto held = m_held.find(jsonStorage(array));
         if (held != m_held.end()) {
-            IdTablePtr ids = std::move(held->ids);
+            Taken taken{std::move(held->ids), held->keyed};
             m_held.erase(held);
-            return ids;
+            return taken;
         }
+        const ListMemo::Facts known = ListMemo::shared().facts(array);
+        const bool keyed = known.keyed == true;
         if (array.size() < kTableFrom)
-            return nullptr;
-        if (IdTablePtr ids = ListMemo::shared().facts(array).ids)
-            return ids;
+            return {nullptr, keyed};
+        if (known.ids)
+            return {known.ids, keyed};
         IdTablePtr ids = buildIdTable(array);
         ListMemo::shared().rememberIds(array, ids);
-        return ids;
+        return {ids, keyed};
     }
 
-    void hold(const QJsonArray &array, IdTablePtr ids)
+    // A list whose places changed is held without table and not known keyed.
+    void hold(const QJsonArray &array, Taken taken, bool placesKept)
     {
-        if (const QCborContainerPrivate *storage = jsonStorage(array))
-            m_held.insert(storage, Held{array, std::move(ids)});
+        if (const QCborContainerPrivate *storage = jsonStorage(array)) {
+            if (placesKept)
+                m_held.insert(storage, Held{array, std::move(taken.ids), taken.keyed});
+            else
+                m_held.insert(storage, Held{array, nullptr, false});
+        }
     }
 
     QHash<const QCborContainerPrivate *, Held> m_held;

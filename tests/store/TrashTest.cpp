@@ -208,6 +208,30 @@ TEST_F(TrashTest, putBackRestoresTheItemAndEveryReferenceItsDeletionTook)
     }
 }
 
+// Put Back is one undoable step: undoing it returns the item to the Trash.
+TEST_F(TrashTest, putBackCanBeTakenBackFromTheUndoMenu)
+{
+    const RoundTripRow &row = kRoundTripRows[0];
+    const auto store = openStore(u"putBackStep"_s, test::parseObject(row.sections));
+    store->change([&](QJsonObject &tree) {
+        QJsonObject data = tree.value(u"data"_s).toObject();
+        row.deletion(*store, data);
+        tree.insert(u"data"_s, data);
+    });
+    QJsonObject deleted = data(*store);
+    deleted.remove(u"audit"_s);
+
+    ASSERT_EQ(putBack(trashEntries(*store).first().id, *store, {}), std::nullopt);
+    const QJsonObject entry = audit(*store).at(0).toObject();
+    EXPECT_EQ(entry.value(u"action"_s), QJsonValue(u"Put Back"_s));
+    EXPECT_EQ(entry.value(u"undo"_s)[u"how"_s], QJsonValue(u"step"_s));
+
+    ASSERT_EQ(store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
+    QJsonObject undone = data(*store);
+    undone.remove(u"audit"_s);
+    EXPECT_EQ(undone, deleted);
+}
+
 TEST_F(TrashTest, keptItemsHaveTheirStoredForm)
 {
     const auto store = openStore(u"form"_s, test::parseObject(R"({
