@@ -554,7 +554,8 @@ void Store::makeAuditEntry(const QString &summary, const std::optional<QString> 
     }
     StoreSteps::annotateLogEntry(*this, entry);
 
-    QJsonArray audit = data.value(u"audit"_s).toArray();
+    // Taken out so the one reference left is ours and the list is changed in place.
+    QJsonArray audit = data.take(u"audit"_s).toArray();
     // Entries past the 200th that are still the very ones this store pruned
     // last time hold no undo record, so only the entries that cross a limit
     // now are looked at. Edits of the newest entries keep that true.

@@ -185,7 +185,7 @@ void hideFromUndoMenu(QJsonObject &data, const QStringList &ids)
 {
     if (ids.isEmpty())
         return;
-    QJsonArray audit = data.value(u"audit"_s).toArray();
+    QJsonArray audit = data.take(u"audit"_s).toArray();
     for (qsizetype i = 0; i < audit.size(); ++i) {
         QJsonObject entry = audit.at(i).toObject();
         const QJsonValue id = entry.value(u"id"_s);
@@ -385,19 +385,17 @@ void commit(Step &step, Store &store)
                                              ? record
                                              : QJsonObject{{u"how"_s, u"none"_s}, {u"why"_s, u"too-large"_s}};
                 store.change([entryId, kept, action = step.action](QJsonObject &tree) {
-                    QJsonObject data = tree.value(u"data"_s).toObject();
-                    QJsonArray audit = data.value(u"audit"_s).toArray();
-                    for (qsizetype i = 0; i < audit.size(); ++i) {
-                        QJsonObject found = audit.at(i).toObject();
-                        if (found.value(u"id"_s) != QJsonValue(entryId))
-                            continue;
+                    QJsonObject data = tree.take(u"data"_s).toObject();
+                    const qsizetype index = RecordReferences::indexOfId(data.value(u"audit"_s).toArray(), entryId);
+                    if (index >= 0) {
+                        QJsonArray audit = data.take(u"audit"_s).toArray();
+                        QJsonObject found = audit.at(index).toObject();
                         found.insert(u"undo"_s, kept);
                         found.insert(u"action"_s, action);
-                        audit.replace(i, found);
+                        audit.replace(index, found);
                         data.insert(u"audit"_s, audit);
-                        tree.insert(u"data"_s, data);
-                        return;
                     }
+                    tree.insert(u"data"_s, data);
                 });
                 return;
             }
@@ -408,7 +406,7 @@ void commit(Step &step, Store &store)
             hideFromUndoMenu(data, rows);
             store.makeAuditEntry(summary, std::nullopt, target ? std::optional(target->kind) : std::nullopt,
                                  target ? target->id : QString(), record, kStepSizeLimit, true, data);
-            QJsonArray audit = data.value(u"audit"_s).toArray();
+            QJsonArray audit = data.take(u"audit"_s).toArray();
             QJsonObject entry = audit.first().toObject();
             entry.insert(u"action"_s, action);
             audit.replace(0, entry);
@@ -633,7 +631,7 @@ std::optional<QString> redoStep(Store &store, const QString &summary, const std:
         store.makeAuditEntry(u"Redid: "_s + summary, std::nullopt, target ? std::optional(target->kind) : std::nullopt,
                              target ? target->id : QString(), record, kStepSizeLimit, true, data);
         if (action) {
-            QJsonArray audit = data.value(u"audit"_s).toArray();
+            QJsonArray audit = data.take(u"audit"_s).toArray();
             QJsonObject entry = audit.first().toObject();
             entry.insert(u"action"_s, *action);
             audit.replace(0, entry);

@@ -302,16 +302,15 @@ void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QStrin
 
 void Store::recordPutBack(const QString &entryId, const QJsonObject &entry, QJsonObject &data)
 {
-    QJsonArray audit = data.value(u"audit"_s).toArray();
-    for (qsizetype i = 0; i < audit.size(); ++i) {
-        QJsonObject old = audit.at(i).toObject();
-        if (old.value(u"id"_s) != QJsonValue(entryId))
-            continue;
+    const qsizetype index = RecordReferences::indexOfId(data.value(u"audit"_s).toArray(), entryId);
+    if (index >= 0) {
+        // Taken out so the list is changed in place rather than copied.
+        QJsonArray audit = data.take(u"audit"_s).toArray();
+        QJsonObject old = audit.at(index).toObject();
         old.insert(u"undoneAt"_s, storedDateTimeText(now()));
         old.remove(u"undo"_s);
-        audit.replace(i, old);
+        audit.replace(index, old);
         data.insert(u"audit"_s, audit);
-        break;
     }
 
     const QJsonValue summary = entry.value(u"summary"_s);
