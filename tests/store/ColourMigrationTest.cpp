@@ -1,4 +1,5 @@
 #include "store/ColourMigration.h"
+#include "store/ShellUndo.h"
 
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
@@ -388,6 +389,21 @@ TEST_F(ColourMigrationTest, redoReappliesTheColoursAndCanBeUndoneAgain)
     EXPECT_EQ(redo.value(u"undo"_s), QJsonValue(payload));
     EXPECT_FALSE(redo.contains(u"menuUndo"_s));
     EXPECT_EQ(store->undoRefusal(redo), Decision::canUndo());
+}
+
+// A redo from the Redo menu reaches the migration's own redo.
+TEST_F(ColourMigrationTest, theRedoMenuRoutesTheMigrationToItsOwnRedo)
+{
+    auto store = openMigratedStore();
+    const QJsonObject migrated = store->raw();
+    const QJsonObject entry = newestEntry(*store);
+    ASSERT_EQ(store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
+
+    ASSERT_EQ(ShellUndo::redoRecordedChange(entry.value(u"summary"_s).toString(), std::nullopt,
+                                            entry.value(u"undo"_s).toObject(), *store, clock()),
+              std::nullopt);
+    EXPECT_EQ(data(*store).value(u"vuvodozu"_s), migrated.value(u"data"_s).toObject().value(u"vuvodozu"_s));
+    EXPECT_EQ(settings(*store), migrated.value(u"settings"_s).toObject());
 }
 
 struct RedoRow
