@@ -463,6 +463,20 @@ void Store::changeSettings(const Edit &edit)
     scheduleSave();
 }
 
+bool Store::tryChange(const Edit &edit)
+{
+    const qint64 revision = m_revision;
+    change(edit);
+    return m_revision != revision;
+}
+
+bool Store::tryChangeSettings(const Edit &edit)
+{
+    const qint64 revision = m_revision;
+    changeSettings(edit);
+    return m_revision != revision;
+}
+
 QString Store::newID(QStringView prefix)
 {
     for (;;) {

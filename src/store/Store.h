@@ -114,6 +114,10 @@ public:
     // The same for edits of "settings" only; everything else the edit does to
     // its copy is ignored.
     void changeSettings(const Edit &edit);
+    // change() and changeSettings() telling whether the edit was kept: a
+    // writer that hands back a new id must not when nothing was written.
+    [[nodiscard]] bool tryChange(const Edit &edit);
+    [[nodiscard]] bool tryChangeSettings(const Edit &edit);
 
     // A new record id: the prefix, "-" and 8 lower-case hexadecimal
     // characters, never one the document already uses.
@@ -210,6 +214,22 @@ public:
 
     // Tells stores apart in logs and cache keys: its number and its file.
     QString debugLabel() const { return QString::number(m_instance) + u'|' + m_file; }
+
+    // ---- Who may edit -------------------------------------------------------
+
+    // Asked by every writer before it changes a folder's records or a record
+    // that belongs to a folder: nothing when the edit may go ahead, else the
+    // sentence to show. Shared folders the user may only view refuse.
+    using EditGate = std::function<std::optional<QString>(const QString &marfoldId)>;
+    void setEditGate(EditGate gate) { m_editGate = std::move(gate); }
+    // Records outside any folder (no id) are always the user's own.
+    [[nodiscard]] std::optional<QString> editRefusal(const std::optional<QString> &marfoldId) const
+    {
+        if (!marfoldId || marfoldId->isEmpty() || !m_editGate)
+            return std::nullopt;
+        return m_editGate(*marfoldId);
+    }
+    static inline const QString kViewOnlyRefusal = QStringLiteral("You can only view this shared folder.");
 
     // ---- Outside services ---------------------------------------------------
 
@@ -391,6 +411,7 @@ private:
     std::optional<QString> m_recoveryFile;
 
     ExternalTaskStatus m_externalTaskStatus;
+    EditGate m_editGate;
     QSet<QString> m_knownIds;
     std::unique_ptr<StateSearchMirror> m_searchMirror;
     class Watcher;

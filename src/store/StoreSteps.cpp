@@ -201,12 +201,7 @@ void hideFromUndoMenu(QJsonObject &data, const QStringList &ids)
 // store or a result that cannot be saved drops it.
 bool changeLanded(Store &store, bool settingsOnly, const Store::Edit &body)
 {
-    const qint64 revision = store.revision();
-    if (settingsOnly)
-        store.changeSettings(body);
-    else
-        store.change(body);
-    return store.revision() != revision;
+    return settingsOnly ? store.tryChangeSettings(body) : store.tryChange(body);
 }
 
 // Checks and applies ops to the tree an edit gets; a refusal leaves it as
