@@ -908,6 +908,18 @@ RecordList<Marfold> Store::vuvodozu() const
     return m_current ? m_current->data.vuvodozu : RecordList<Marfold>();
 }
 
+std::optional<WorkTask> Store::task(QStringView id) const
+{
+    observe(StoreAreas::tasks);
+    if (!m_current || id.isEmpty())
+        return std::nullopt;
+    for (const WorkTask &task : m_current->data.tasks) {
+        if (task.id == id)
+            return task;
+    }
+    return std::nullopt;
+}
+
 std::optional<Marfold> Store::marfold(QStringView id) const
 {
     observe(StoreAreas::wholeFolder);

@@ -170,6 +170,8 @@ public:
     QJsonObject data() const;
     RecordList<WorkTask> tasks() const;
     RecordList<Marfold> vuvodozu() const;
+    // The task with this id; none for an empty or unknown id.
+    std::optional<WorkTask> task(QStringView id) const;
     std::optional<Marfold> marfold(QStringView id) const;
     // Observes the folders area only: edits of a folder's workspace or
     // contacts leave its readers alone.
