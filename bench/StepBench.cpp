@@ -5,6 +5,7 @@
 
 #include "StateGenerator.h"
 
+#include "store/ShellUndo.h"
 #include "store/Store.h"
 #include "store/StoreSteps.h"
 
@@ -128,6 +129,24 @@ void BM_UndoStepOfOneFieldEdit(benchmark::State &state)
 }
 BENCHMARK(BM_UndoStepOfOneFieldEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
+
+// The Undo menu item's title, worked out on every menu update.
+void BM_UndoMenuPlan(benchmark::State &state)
+{
+    auto open = openStore();
+    if (!open) {
+        state.SkipWithError("could not open the store");
+        return;
+    }
+    Store &store = *open->store;
+    ShellUndo &shell = ShellUndo::forStore(store);
+    for (qsizetype i = 0; i < 30; ++i)
+        recordRename(store, i);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shell.undoMenuItem(std::nullopt));
+    ShellUndo::forget(store);
+}
+BENCHMARK(BM_UndoMenuPlan)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)
