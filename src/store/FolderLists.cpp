@@ -139,7 +139,8 @@ std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdi
                              edit.target ? std::optional(edit.target->kind) : std::nullopt,
                              edit.target ? edit.target->id : QString(), undo, Store::kUndoSizeLimit, true, data);
         *entryId = data.value(u"audit"_s).toArray().first().toObject().value(u"id"_s).toString();
-        markStructureEdit(data);
+        if (edit.structure)
+            markStructureEdit(data);
         tree.insert(u"data"_s, data);
     });
     if (*refusal)

@@ -46,7 +46,7 @@ void markStructureEdit(QJsonObject &data, const std::optional<QString> &group = 
 
 // Changes one folder record as one store edit with one undoable entry
 // ("field" on "vuvodozu", before = the keys given, marked as a structure
-// edit). The edit may refuse with a sentence, and then nothing is written.
+// edit when asked). The edit may refuse with a sentence, and then nothing is written.
 // Answers the new entry's id, or the refusal ("That folder is gone.", or the
 // store's edit gate).
 struct FolderEdit
@@ -57,6 +57,9 @@ struct FolderEdit
     std::optional<QString> detail;
     std::optional<EntryTarget> target;
     std::function<std::optional<QString>(QJsonObject &folder)> edit;
+    // Folder-structure entries are undone together with the rest of their
+    // structure change; plain ones on their own.
+    bool structure = true;
 };
 [[nodiscard]] std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdit &edit);
 

@@ -134,7 +134,7 @@ QList<Reference> referencesOf(const QJsonObject &undo)
         const auto value = textOf(ref, "value"_L1);
         if (list && id && key && value)
             references.append({*list, *id, *key, *value, ref.value(u"fresh"_s) == QJsonValue(true),
-                               ref.value(u"at"_s)});
+                               ref.value(u"at"_s), textOf(ref, "previous"_L1)});
     }
     return references;
 }
@@ -155,9 +155,10 @@ void restoreReferences(const QList<Reference> &references, QJsonObject &data, co
                 record.insert(ref.key, ids);
                 return;
             }
-            // A reference set since is newer and wins.
+            // A reference set since is newer and wins; the one it replaced
+            // when it was first made is not.
             const QJsonValue current = record.value(ref.key);
-            if (current.isString() && current.toString() != ref.value)
+            if (current.isString() && current.toString() != ref.value && current.toString() != ref.previous)
                 return;
             record.insert(ref.key, ref.value);
         });
@@ -179,7 +180,11 @@ void takeBackReferences(const QList<Reference> &references, QJsonObject &data, c
                     record.insert(ref.key, ids);
                 return;
             }
-            if (record.value(ref.key) == QJsonValue(ref.value))
+            if (record.value(ref.key) != QJsonValue(ref.value))
+                return;
+            if (ref.previous)
+                record.insert(ref.key, *ref.previous);
+            else
                 record.remove(ref.key);
         });
     }

@@ -52,6 +52,9 @@ struct Reference
     QString value;
     bool fresh = false; // the id list was made for this reference
     QJsonValue at;      // where the value stood in an id list; undefined when unknown
+    // A single-id field pointed here instead of at this id before; taking the
+    // reference back points it there again.
+    std::optional<QString> previous;
 };
 
 // The elements of "refs" with "list", "id", "key" and "value" texts.

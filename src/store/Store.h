@@ -242,6 +242,11 @@ public:
     using ExternalTaskStatus = std::function<std::optional<QString>(const QString &taskId, TaskStatus status)>;
     const ExternalTaskStatus &externalTaskStatus() const { return m_externalTaskStatus; }
     void setExternalTaskStatus(ExternalTaskStatus hook) { m_externalTaskStatus = std::move(hook); }
+    // Told the new status of a task of the document, for its copies in the
+    // system's reminders and calendar. Installed by the connected sources.
+    using MirroredTaskStatus = std::function<void(const QString &taskId, TaskStatus status)>;
+    const MirroredTaskStatus &mirroredTaskStatus() const { return m_mirroredTaskStatus; }
+    void setMirroredTaskStatus(MirroredTaskStatus hook) { m_mirroredTaskStatus = std::move(hook); }
     // An undo or redo could not write a value back to an outside service.
     void reportWriteBackFailure(const QString &sentence) { Q_EMIT writeBackFailed(sentence); }
 
@@ -413,6 +418,7 @@ private:
     std::optional<QString> m_recoveryFile;
 
     ExternalTaskStatus m_externalTaskStatus;
+    MirroredTaskStatus m_mirroredTaskStatus;
     EditGate m_editGate;
     QSet<QString> m_knownIds;
     std::unique_ptr<StateSearchMirror> m_searchMirror;

@@ -29,6 +29,7 @@ struct StoreState
     std::shared_ptr<Step> open;
     std::shared_ptr<Step> pending;
     int quietDepth = 0;
+    int unrecordedDepth = 0;
 };
 
 struct Registry
@@ -274,6 +275,29 @@ bool isGrouping(const Store &store)
     return state && state->quietDepth > 0;
 }
 
+void runUnrecorded(Store &store, const std::function<void()> &write)
+{
+    const QJsonObject before = store.dataAndSettingsSnapshot();
+    ++stateOf(store).unrecordedDepth;
+    const auto leave = qScopeGuard([&] {
+        StoreState &state = stateOf(store);
+        --state.unrecordedDepth;
+        // The write moves the starting point of the steps around it, so
+        // their diff leaves it out.
+        const QJsonArray ops = diff(before, store.dataAndSettingsSnapshot());
+        if (ops.isEmpty())
+            return;
+        for (const auto &step : {state.open, state.pending}) {
+            if (!step)
+                continue;
+            QJsonObject moved = step->before;
+            if (applyOps(ops, false, moved))
+                step->before = std::move(moved);
+        }
+    });
+    write();
+}
+
 void markIrreversible(Store &store, const StepInfo &info, const QString &reason)
 {
     if (isGrouping(store))
@@ -442,6 +466,8 @@ bool writingBack()
 void notePatch(Store &store)
 {
     StoreState &state = stateOf(store);
+    if (state.unrecordedDepth > 0)
+        return;
     if (state.open)
         ++state.open->patches;
     // Any edit outside a typing run ends the run first.
@@ -458,7 +484,7 @@ void annotateLogEntry(Store &store, QJsonObject &entry)
     const StoreState &state = stateOf(store);
     if (state.quietDepth > 0)
         entry.insert(u"menuUndo"_s, false);
-    if (state.open) {
+    if (state.open && state.unrecordedDepth == 0) {
         if (!entry.contains(u"action"_s))
             entry.insert(u"action"_s, state.open->action);
         state.open->logged.append(id.toString());

@@ -53,7 +53,7 @@ public:
     const QString summary;
     const std::optional<EntryTarget> target;
     const std::optional<QString> coalesce;
-    const QJsonObject before;
+    QJsonObject before; // moved along by writes that belong to no step
     QStringList rows;   // entries written during the step that carry their own undo record
     QStringList logged; // all entries written during the step
     int patches = 0;
@@ -84,6 +84,10 @@ auto recorded(Store &store, const StepInfo &info, Body &&body) -> std::invoke_re
 // it forms no step.
 void quietly(Store &store, const std::function<void()> &body);
 bool isGrouping(const Store &store);
+
+// Runs a write that belongs to no step (a canvas viewport saved while
+// panning): a step open or held back around it does not take it in.
+void runUnrecorded(Store &store, const std::function<void()> &write);
 
 // Records that the current action cannot be undone, and why.
 void markIrreversible(Store &store, const StepInfo &info, const QString &reason);

@@ -238,6 +238,32 @@ TEST_F(StoreStepsTest, anEditOutsideTheTypingRunEndsItFirst)
     EXPECT_EQ(audit().first().toObject().value(u"summary"_s), QJsonValue(u"Renamed task: Call Eva at six"_s));
 }
 
+// A write outside any step made in the middle of one, or of a typing run,
+// is neither taken into the step nor undone with it.
+TEST_F(StoreStepsTest, anUnrecordedWriteStaysOutOfTheStepsAroundIt)
+{
+    StoreSteps::setTypingInTextView(true);
+    StoreSteps::record(store(), renameStep(u"page:task-1"_s), [&] { rename(u"task-1"_s, u"Buy g"_s, false); });
+    StoreSteps::runUnrecorded(store(), [&] { setTheme(u"dark"_s); });
+    StoreSteps::record(store(), renameStep(u"page:task-1"_s), [&] {
+        rename(u"task-1"_s, u"Buy gouda"_s, false);
+        StoreSteps::runUnrecorded(store(), [&] { rename(u"task-3"_s, u"Pay the rent"_s, false); });
+    });
+    StoreSteps::commitAllPending();
+
+    QJsonArray steps;
+    for (const QJsonValue &entry : audit()) {
+        if (entry.toObject().value(u"undo"_s)[u"how"_s] == QJsonValue(u"step"_s))
+            steps.append(entry);
+    }
+    ASSERT_EQ(steps.size(), 1); // one typing run, not ended by the writes between
+    const QJsonObject step = steps.first().toObject();
+    ASSERT_EQ(store().undoAuditEntry(step.value(u"id"_s).toString()), std::nullopt);
+    EXPECT_EQ(title(u"task-1"_s), u"Buy cheese"_s);
+    EXPECT_EQ(title(u"task-3"_s), u"Pay the rent"_s);
+    EXPECT_EQ(store().setting({u"theme"_s}), QJsonValue(u"dark"_s));
+}
+
 TEST_F(StoreStepsTest, aSettingsOnlyStepLivesInTheSessionHistory)
 {
     const QJsonObject settingsBefore = store().settings();
