@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -22,24 +21,6 @@ std::optional<qint64> wholeNumber(const QString &text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-// Every currency code some locale uses, gathered once.
-const QStringList &knownCurrencyCodes()
-{
-    static const QStringList codes = [] {
-        QSet<QString> seen;
-        const auto locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
-        for (const QLocale &locale : locales) {
-            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
-            if (code.size() == 3)
-                seen.insert(code);
-        }
-        QStringList sorted(seen.begin(), seen.end());
-        sorted.sort();
-        return sorted;
-    }();
-    return codes;
 }
 
 } // namespace
@@ -63,21 +44,6 @@ QJsonObject recurrenceStart(const QString &dayText)
     if (year && month && day)
         recurrence.insert(u"dueDayOfMonth"_s, *day);
     return recurrence;
-}
-
-QStringList Currencies::choices(const QStringList &preferred)
-{
-    QStringList out;
-    QSet<QString> taken;
-    for (const QStringList *list : {&preferred, &knownCurrencyCodes()}) {
-        for (const QString &code : *list) {
-            if (!taken.contains(code)) {
-                taken.insert(code);
-                out.append(code);
-            }
-        }
-    }
-    return out;
 }
 
 } // namespace vuvodozu

@@ -17,10 +17,4 @@ QString amountText(double amount);
 // number, when the day text is exactly three whole numbers joined by "-".
 QJsonObject recurrenceStart(const QString &dayText);
 
-namespace Currencies {
-// The ISO codes offered to the user: the preferred ones first, then every
-// other known code once, in alphabetical order.
-QStringList choices(const QStringList &preferred = {});
-} // namespace Currencies
-
 } // namespace vuvodozu

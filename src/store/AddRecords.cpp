@@ -1,6 +1,7 @@
 #include "store/AddRecords.h"
 
 #include "model/Amounts.h"
+#include "model/Currencies.h"
 #include "store/FolderLists.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
@@ -252,6 +253,33 @@ AddOutcome addItem(Store &store, const ItemDraft &draft)
         return addPayment(store, draft, title);
     }
     return std::optional<QString>();
+}
+
+namespace {
+
+ItemDraft draftOf(QuickAdd::Kind kind, const PlainFields &fields)
+{
+    ItemDraft draft;
+    draft.kind = kind;
+    draft.title = fields.title;
+    draft.details = fields.details;
+    draft.date = fields.date;
+    draft.hasTime = fields.hasTime;
+    draft.marfoldId = fields.marfoldId;
+    draft.links = fields.links;
+    return draft;
+}
+
+} // namespace
+
+AddOutcome addTaskFromFields(Store &store, const PlainFields &fields)
+{
+    return addItem(store, draftOf(QuickAdd::Kind::task, fields));
+}
+
+AddOutcome addEventFromFields(Store &store, const PlainFields &fields)
+{
+    return addItem(store, draftOf(QuickAdd::Kind::event, fields));
 }
 
 AddOutcome addTask(Store &store, const ItemDraft &draft, const QString &title)

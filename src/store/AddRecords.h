@@ -31,6 +31,20 @@ using AddOutcome = std::expected<std::optional<QString>, QString>;
 // writer of its kind. A blank title writes nothing and gives none.
 [[nodiscard]] AddOutcome addItem(Store &store, const ItemDraft &draft);
 
+// What other screens and tools give for a new task or event.
+struct PlainFields
+{
+    QString title;
+    QString details;
+    std::optional<QDateTime> date;
+    bool hasTime = false;
+    std::optional<QString> marfoldId;
+    QList<TaskLink> links;
+};
+// addItem with a draft of the kind made from the fields.
+[[nodiscard]] AddOutcome addTaskFromFields(Store &store, const PlainFields &fields);
+[[nodiscard]] AddOutcome addEventFromFields(Store &store, const PlainFields &fields);
+
 // The writers behind addItem; `title` is already trimmed.
 [[nodiscard]] AddOutcome addTask(Store &store, const ItemDraft &draft, const QString &title);
 [[nodiscard]] AddOutcome addEvent(Store &store, const ItemDraft &draft, const QString &title);

@@ -1,6 +1,7 @@
 #include "model/ItemDraft.h"
 
 #include "model/Amounts.h"
+#include "model/Currencies.h"
 #include "model/StepLinkRecords.h"
 #include "support/TestSupport.h"
 

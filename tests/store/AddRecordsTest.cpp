@@ -171,6 +171,22 @@ TEST_F(AddRecordsTest, taskFromDraftWritesTheFieldsOfTheDraft)
     }
 }
 
+// Other screens add tasks and events from plain fields.
+TEST_F(AddRecordsTest, plainFieldsMakeATaskOrAnEvent)
+{
+    const PlainFields fields{u"  Dentist "_s, u"Bring the card"_s, test::utc(2024, 3, 9, 8, 30), true, u"m-home"_s, {}};
+    const QString taskId = idOf(addTaskFromFields(*m_store, fields));
+    const QString eventId = idOf(addEventFromFields(*m_store, fields));
+    for (const auto &[list, id] : {std::pair(u"tasks"_s, taskId), std::pair(u"events"_s, eventId)}) {
+        SCOPED_TRACE(list.toStdString());
+        const QJsonObject added = record(list, id);
+        EXPECT_EQ(added.value(u"title"_s), QJsonValue(u"Dentist"_s));
+        EXPECT_EQ(added.value(u"description"_s), QJsonValue(u"Bring the card"_s));
+        EXPECT_EQ(added.value(u"marfoldId"_s), QJsonValue(u"m-home"_s));
+    }
+    EXPECT_EQ(addTaskFromFields(*m_store, {u" "_s, {}, {}, false, {}, {}}), AddOutcome(std::optional<QString>()));
+}
+
 TEST_F(AddRecordsTest, stepsOfADoneTaskAreDoneAndKeepOnlyAcceptedLinks)
 {
     ItemDraft draft = draftOf(QuickAdd::Kind::task, u"Move out"_s);
