@@ -13,6 +13,7 @@
 #include "store/StateSearchMirror.h"
 #include "store/StateWriter.h"
 #include "store/StoreSteps.h"
+#include "store/StructureUndo.h"
 #include "store/StoredDate.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,12 @@ Store::Store(QString file, Environment environment, QObject *parent)
     };
     m_undoHandlers.undoStep = [](Store &store, const QJsonObject &entry) {
         return StoreSteps::undoStep(entry.value(u"id"_s).toString(), store);
+    };
+    m_undoHandlers.checkStructure = [](const Store &store, const QJsonObject &entry) {
+        return std::optional(checkStructureUndo(store, entry));
+    };
+    m_undoHandlers.undoStructure = [](Store &store, const QJsonObject &entry) {
+        return std::optional(undoStructureChange(store, entry));
     };
 
     load();

@@ -336,13 +336,16 @@ public:
     // Inside the edit that put an entry back: stamps it "undoneAt", drops its
     // undo record and logs "Undid: " with its summary and target.
     void recordPutBack(const QString &entryId, const QJsonObject &entry, QJsonObject &data);
+    // Reverses one "field", "record" or "created" undo record on the data
+    // object: nothing when done, else the refusal, and then `data` may be
+    // half changed (callers work on a copy).
+    [[nodiscard]] static std::optional<QString> putBackRecord(QJsonObject &data, const QJsonObject &undo);
 
 private:
     // The edit that reverses a "field", "record" or "created" change, marks
     // the entry undone and logs the put-back. A refusal goes into `refusal`
     // and leaves the tree as it was.
-    void applyUndoRecord(QJsonObject &tree, const QString &list, const QString &id, const QString &how,
-                         const QJsonObject &undo, const QJsonObject &before, const QString &entryId,
+    void applyUndoRecord(QJsonObject &tree, const QJsonObject &undo, const QString &entryId,
                          const QJsonObject &entry, std::optional<QString> &refusal);
 
     UndoHandlers m_undoHandlers;

@@ -202,18 +202,15 @@ std::optional<QString> Store::undoAuditEntry(const QString &entryId)
         return handler ? sentenceOf(handler(*this, entry)) : kNothingRecorded;
     }
 
-    const auto list = textOf(undo, "list"_L1);
-    const auto id = textOf(undo, "id"_L1);
-    if (!undo.value(u"how"_s).isString() || !list || !id)
+    if (!undo.value(u"how"_s).isString() || !textOf(undo, "list"_L1) || !textOf(undo, "id"_L1))
         return kNothingRecorded;
     const QJsonValue beforeValue = undo.value(u"before"_s);
     if (how != u"created" && !beforeValue.isObject() && !beforeValue.isUndefined())
         return kNothingRecorded;
-    const QJsonObject before = beforeValue.toObject();
 
     auto refusal = std::make_shared<std::optional<QString>>();
-    change([this, list = *list, id = *id, how, undo, before, entryId, entry, refusal](QJsonObject &tree) {
-        applyUndoRecord(tree, list, id, how, undo, before, entryId, entry, *refusal);
+    change([this, undo, entryId, entry, refusal](QJsonObject &tree) {
+        applyUndoRecord(tree, undo, entryId, entry, *refusal);
     });
     if (*refusal)
         return *refusal;
@@ -225,77 +222,79 @@ std::optional<QString> Store::undoAuditEntry(const QString &entryId)
     return std::nullopt;
 }
 
-void Store::applyUndoRecord(QJsonObject &tree, const QString &list, const QString &id, const QString &how,
-                            const QJsonObject &undo, const QJsonObject &before, const QString &entryId,
+std::optional<QString> Store::putBackRecord(QJsonObject &data, const QJsonObject &undo)
+{
+    const QString how = howOf(undo);
+    const auto list = textOf(undo, "list"_L1);
+    const auto id = textOf(undo, "id"_L1);
+    if (!list || !id)
+        return kNothingRecorded;
+    const QJsonValue beforeValue = undo.value(u"before"_s);
+    if (how != u"created" && !beforeValue.isObject() && !beforeValue.isUndefined())
+        return kNothingRecorded;
+    const QJsonObject before = beforeValue.toObject();
+    const auto found = listOfObjects(data.value(*list));
+    if (!found)
+        return kListGone;
+    QJsonArray records = *found;
+
+    if (how == u"field") {
+        const qsizetype index = indexOfId(records, *id);
+        if (index < 0)
+            return kNoLongerExists;
+        QJsonObject record = records.at(index).toObject();
+        if (!holdsAfterState(record, undo.value(u"after"_s).toObject()))
+            return kChangedAgain;
+        RecordReferences::applyFieldValues(record, before);
+        records.replace(index, record);
+        data.insert(*list, records);
+        const QJsonValue relinks = undo.value(u"relink"_s);
+        if (relinks.isArray())
+            RecordReferences::applyRelinks(relinks.toArray(), true, data);
+        return std::nullopt;
+    }
+    if (how == u"record") {
+        if (indexOfId(records, *id) >= 0)
+            return kExistsAgain;
+        // An empty record would go back into the list as a blank item.
+        if (before.isEmpty())
+            return kNothingRecorded;
+        records.insert(insertPosition(undo.value(u"at"_s), records.size()), before);
+        data.insert(*list, records);
+        dropTrashEntries(data, *list, *id);
+        RecordReferences::restoreReferences(referencesOf(undo), data, {});
+        return std::nullopt;
+    }
+    if (how == u"created") {
+        const qsizetype index = indexOfId(records, *id);
+        if (index < 0)
+            return kAlreadyDeleted;
+        const QJsonValue after = undo.value(u"after"_s);
+        if (!after.isObject() || records.at(index).toObject() != after.toObject())
+            return kChangedAfterAdded;
+        records.removeAt(index);
+        data.insert(*list, records);
+        RecordReferences::takeBackReferences(referencesOf(undo), data,
+                                              {.skipList = *list, .dropFreshEmptyLists = true});
+        return std::nullopt;
+    }
+    return kNothingRecorded;
+}
+
+void Store::applyUndoRecord(QJsonObject &tree, const QJsonObject &undo, const QString &entryId,
                             const QJsonObject &entry, std::optional<QString> &refusal)
 {
-    // Works on copies and writes the tree only at the end, so a refusal
+    // Works on a copy and writes the tree only at the end, so a refusal
     // leaves it exactly as it was.
     refusal.reset();
     const QJsonValue dataValue = tree.value(u"data"_s);
-    const auto found = dataValue.isObject() ? listOfObjects(dataValue.toObject().value(list)) : std::nullopt;
-    if (!found) {
+    if (!dataValue.isObject()) {
         refusal = kListGone;
         return;
     }
     QJsonObject data = dataValue.toObject();
-    QJsonArray records = *found;
-
-    if (how == u"field") {
-        const qsizetype index = indexOfId(records, id);
-        if (index < 0) {
-            refusal = kNoLongerExists;
-            return;
-        }
-        QJsonObject record = records.at(index).toObject();
-        if (!holdsAfterState(record, undo.value(u"after"_s).toObject())) {
-            refusal = kChangedAgain;
-            return;
-        }
-        RecordReferences::applyFieldValues(record, before);
-        records.replace(index, record);
-        data.insert(list, records);
-        const QJsonValue relinks = undo.value(u"relink"_s);
-        if (relinks.isArray())
-            RecordReferences::applyRelinks(relinks.toArray(), true, data);
-        records = data.value(list).toArray();
-    } else if (how == u"record") {
-        if (indexOfId(records, id) >= 0) {
-            refusal = kExistsAgain;
-            return;
-        }
-        // An empty record would go back into the list as a blank item.
-        if (before.isEmpty()) {
-            refusal = kNothingRecorded;
-            return;
-        }
-        records.insert(insertPosition(undo.value(u"at"_s), records.size()), before);
-        data.insert(list, records);
-        dropTrashEntries(data, list, id);
-        RecordReferences::restoreReferences(referencesOf(undo), data, {});
-        records = data.value(list).toArray();
-    } else if (how == u"created") {
-        const qsizetype index = indexOfId(records, id);
-        if (index < 0) {
-            refusal = kAlreadyDeleted;
-            return;
-        }
-        const QJsonValue after = undo.value(u"after"_s);
-        if (!after.isObject() || records.at(index).toObject() != after.toObject()) {
-            refusal = kChangedAfterAdded;
-            return;
-        }
-        records.removeAt(index);
-        data.insert(list, records);
-        RecordReferences::takeBackReferences(referencesOf(undo), data,
-                                              {.skipList = list, .dropFreshEmptyLists = true});
-        records = data.value(list).toArray();
-    } else {
-        refusal = kNothingRecorded;
+    if ((refusal = putBackRecord(data, undo)))
         return;
-    }
-
-    data.insert(list, records);
     recordPutBack(entryId, entry, data);
     tree.insert(u"data"_s, data);
 }
