@@ -503,6 +503,43 @@ QString trashLabel(const TrashEntry &entry)
 
 // ---- Putting back --------------------------------------------------------------
 
+namespace {
+
+// Putting an item back writes into the folders it belonged to: its Space,
+// the folder record itself, the folder of the record, and every folder whose
+// lists held it. A folder the user may only view refuses.
+std::optional<QString> putBackGateRefusal(const Store &store, const QString &entryId)
+{
+    const QJsonArray trash = trashArray(store.data());
+    const qsizetype index = indexOfId(trash, entryId);
+    if (index < 0)
+        return std::nullopt;
+    const QJsonObject element = trash.at(index).toObject();
+    QStringList folders;
+    if (const auto space = textOf(element, "marfold"_L1))
+        folders.append(*space);
+    if (sameText(element, "kind"_L1, u"marfold")) {
+        if (const auto itemId = textOf(element, "itemId"_L1))
+            folders.append(*itemId);
+    }
+    if (const auto owner = textOf(element.value(u"record"_s).toObject(), "marfoldId"_L1))
+        folders.append(*owner);
+    for (const QJsonValue &value : element.value(u"refs"_s).toArray()) {
+        const QJsonObject ref = value.toObject();
+        if (sameText(ref, "list"_L1, u"vuvodozu")) {
+            if (const auto folderId = textOf(ref, "id"_L1))
+                folders.append(*folderId);
+        }
+    }
+    for (const QString &folderId : std::as_const(folders)) {
+        if (auto refusal = store.editRefusal(folderId))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> restoreFromTrash(const QString &entryId, Store &store, const ContactPutBack &putBackContact)
 {
     for (const QJsonValue &element : trashArray(store.data())) {
@@ -513,6 +550,9 @@ std::optional<QString> restoreFromTrash(const QString &entryId, Store &store, co
             return putBackContact(store, entryId);
         }
     }
+
+    if (auto refusal = putBackGateRefusal(store, entryId))
+        return refusal;
 
     auto refusal = std::make_shared<std::optional<QString>>();
     store.change([&store, entryId, refusal](QJsonObject &tree) {

@@ -232,6 +232,26 @@ TEST_F(TrashTest, putBackCanBeTakenBackFromTheUndoMenu)
     EXPECT_EQ(undone, deleted);
 }
 
+// Putting back writes into the folders the item belonged to, so a folder
+// the user may only view refuses it, whatever the kind of item.
+TEST_F(TrashTest, putBackIntoAViewOnlyFolderIsRefused)
+{
+    for (const RoundTripRow &row : kRoundTripRows) {
+        SCOPED_TRACE(row.name);
+        const auto store = openStore(QString::fromLatin1(row.name) + u"-viewOnly"_s, test::parseObject(row.sections));
+        store->change([&](QJsonObject &tree) {
+            QJsonObject data = tree.value(u"data"_s).toObject();
+            row.deletion(*store, data);
+            tree.insert(u"data"_s, data);
+        });
+        store->setEditGate([](const QString &) { return std::optional(Store::kViewOnlyRefusal); });
+        const QJsonObject before = store->raw();
+
+        EXPECT_EQ(restoreFromTrash(trashEntries(*store).first().id, *store, {}), Store::kViewOnlyRefusal);
+        EXPECT_EQ(store->raw(), before);
+    }
+}
+
 TEST_F(TrashTest, keptItemsHaveTheirStoredForm)
 {
     const auto store = openStore(u"form"_s, test::parseObject(R"({
