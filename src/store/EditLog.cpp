@@ -1,5 +1,6 @@
 #include "store/EditLog.h"
 
+#include "store/DeleteRecords.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
@@ -83,26 +84,57 @@ void logFieldEdit(Store &store, const FieldEdit &edit, const QStringList &change
 
     if (onlyTextKeys(changed, edit.textKeys) && mergeTypingEdit(store, data, edit.list, edit.id, changed, after))
         return;
-    store.makeAuditEntry(edit.summaryPrefix + titleOr(after, edit.untitled), fieldLabels(changed), edit.targetKind,
+    store.makeAuditEntry(edit.summaryPrefix + titleOr(after, edit.untitled), changedFieldLabels(changed), edit.targetKind,
                          edit.id, undo, Store::kUndoSizeLimit, true, data);
 }
 
 } // namespace
 
+bool sameJson(const QJsonValue &a, const QJsonValue &b)
+{
+    if (a.isDouble() && b.isDouble())
+        return a.toDouble() == b.toDouble();
+    if (a.type() != b.type())
+        return false;
+    if (a.isArray()) {
+        const QJsonArray left = a.toArray();
+        const QJsonArray right = b.toArray();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameJson(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.isObject()) {
+        const QJsonObject left = a.toObject();
+        const QJsonObject right = b.toObject();
+        if (left.size() != right.size())
+            return false;
+        for (auto it = left.begin(); it != left.end(); ++it) {
+            if (!right.contains(it.key()) || !sameJson(it.value(), right.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
 QStringList changedKeys(const QJsonObject &before, const QJsonObject &after)
 {
     QSet<QString> keys;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
-            keys.insert(it.key());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        keys.insert(it.key());
+    for (auto it = after.begin(); it != after.end(); ++it)
+        keys.insert(it.key());
+    QStringList changed;
+    for (const QString &key : std::as_const(keys)) {
+        if (!sameJson(valueOrNull(before, key), valueOrNull(after, key)))
+            changed.append(key);
     }
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            keys.insert(it.key());
-    }
-    QStringList sorted(keys.begin(), keys.end());
-    sorted.sort();
-    return sorted;
+    changed.sort();
+    return changed;
 }
 
 QString fieldLabel(const QString &key)
@@ -118,6 +150,11 @@ QString fieldLabel(const QString &key)
 QString fieldLabels(QStringList keys)
 {
     keys.sort();
+    return changedFieldLabels(keys);
+}
+
+QString changedFieldLabels(const QStringList &keys)
+{
     QStringList labels;
     for (const QString &key : keys) {
         const QString label = fieldLabel(key);
@@ -127,8 +164,8 @@ QString fieldLabels(QStringList keys)
     return labels.join(u", "_s);
 }
 
-bool foldIntoCreation(QJsonObject &data, const QString &list, const QString &id, const QJsonObject &before,
-                      const QJsonObject &after)
+bool foldIntoCreationEntry(const QString &list, const QString &id, const QJsonObject &before,
+                           const QJsonObject &after, QJsonObject &data)
 {
     QJsonArray audit = data.value(u"audit"_s).toArray();
     for (qsizetype i = 0; i < audit.size(); ++i) {
@@ -139,7 +176,8 @@ bool foldIntoCreation(QJsonObject &data, const QString &list, const QString &id,
         if (undo.value(u"how"_s) != QJsonValue(u"created"_s) || undo.value(u"list"_s) != QJsonValue(list)
             || undo.value(u"id"_s) != QJsonValue(id))
             continue;
-        if (undo.value(u"after"_s) != QJsonValue(before))
+        const QJsonValue remembered = undo.value(u"after"_s);
+        if (!remembered.isObject() || !sameJson(remembered, before))
             return false;
         undo.insert(u"after"_s, after);
         entry.insert(u"undo"_s, undo);
@@ -190,13 +228,13 @@ bool mergeTypingEdit(const Store &store, QJsonObject &data, const QString &list,
     return true;
 }
 
-void logTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                 const QJsonArray &foldersBefore, bool foldIntoCreationFlag, QJsonObject &data)
+void recordTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                    const QJsonArray &foldersBefore, bool foldIntoCreationFlag, QJsonObject &data)
 {
     const QStringList changed = changedKeys(before, after);
     if (changed.isEmpty())
         return;
-    if (foldIntoCreationFlag && foldIntoCreation(data, u"tasks"_s, id, before, after))
+    if (foldIntoCreationFlag && foldIntoCreationEntry(u"tasks"_s, id, before, after, data))
         return;
     std::optional<QJsonObject> relink;
     if (changed.contains(u"marfoldId"_s)) {
@@ -213,8 +251,8 @@ void logTaskEdit(Store &store, const QString &id, const QJsonObject &before, con
                  changed, before, after, relink, data);
 }
 
-void logEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                  const std::optional<QJsonObject> &relink, QJsonObject &data)
+void recordEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                     const std::optional<QJsonObject> &relink, QJsonObject &data)
 {
     const QStringList changed = changedKeys(before, after);
     if (changed.isEmpty())
@@ -223,6 +261,11 @@ void logEventEdit(Store &store, const QString &id, const QJsonObject &before, co
                  {u"events"_s, id, u"Edited event: "_s, u"Event"_s, u"event"_s,
                   {u"title"_s, u"description"_s, u"notes"_s, u"location"_s}},
                  changed, before, after, relink, data);
+}
+
+QJsonArray detachPaymentsFromTask(const QString &taskId, QJsonObject &data)
+{
+    return unlinkCostsFromTask(taskId, data);
 }
 
 std::optional<QString> renameMarfold(Store &store, const QString &marfoldId, const QString &name)

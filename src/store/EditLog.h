@@ -21,8 +21,12 @@ namespace vuvodozu {
 
 class Store;
 
-// Keys whose values differ between the two states, a missing key differing
-// from any value; sorted.
+// Whether two JSON values are the same, numbers compared by value at any
+// depth (1 and 1.0 are equal).
+bool sameJson(const QJsonValue &a, const QJsonValue &b);
+
+// Keys whose values differ between the two states, sorted. A missing key
+// and a null are the same: removing a null changes nothing.
 QStringList changedKeys(const QJsonObject &before, const QJsonObject &after);
 
 // How a changed key is named in an entry's detail: "dueAt" is "due date",
@@ -30,12 +34,20 @@ QStringList changedKeys(const QJsonObject &before, const QJsonObject &after);
 QString fieldLabel(const QString &key);
 // The labels of the keys in key order, each once, joined by ", ".
 QString fieldLabels(QStringList keys);
+// The labels of the keys in the order given, each once, joined by ", ".
+QString changedFieldLabels(const QStringList &keys);
 
 // When the newest entry still standing that created this record remembers
 // it exactly as `before`, that entry now remembers `after`: an edit right
 // after adding stays part of the addition. True when folded.
-bool foldIntoCreation(QJsonObject &data, const QString &list, const QString &id, const QJsonObject &before,
-                      const QJsonObject &after);
+// Only the newest such entry is looked at.
+bool foldIntoCreationEntry(const QString &list, const QString &id, const QJsonObject &before,
+                           const QJsonObject &after, QJsonObject &data);
+inline bool foldIntoCreation(QJsonObject &data, const QString &list, const QString &id, const QJsonObject &before,
+                             const QJsonObject &after)
+{
+    return foldIntoCreationEntry(list, id, before, after, data);
+}
 
 // When the newest entry is a field edit of the same record, not undone,
 // over exactly these keys and less than a minute old, it takes the new
@@ -46,13 +58,32 @@ bool mergeTypingEdit(const Store &store, QJsonObject &data, const QString &list,
 // Writes the entry of a task edit ("Edited task: <title>"), with the folder
 // move when "marfoldId" changed. `foldersBefore` is "vuvodozu" as it was
 // before the edit. Nothing when nothing changed.
-void logTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                 const QJsonArray &foldersBefore, bool foldIntoCreation, QJsonObject &data);
+// Edits of the title, description or notes alone may merge into the entry
+// of the same run of typing.
+void recordTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                    const QJsonArray &foldersBefore, bool foldIntoCreation, QJsonObject &data);
+inline void logTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                        const QJsonArray &foldersBefore, bool foldIntoCreation, QJsonObject &data)
+{
+    recordTaskEdit(store, id, before, after, foldersBefore, foldIntoCreation, data);
+}
 
 // The same for an event ("Edited event: <title>"); `relink` is the folder
 // move, if the edit made one.
-void logEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                  const std::optional<QJsonObject> &relink, QJsonObject &data);
+// Events are never folded into their creation; the place merges like text.
+void recordEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                     const std::optional<QJsonObject> &relink, QJsonObject &data);
+inline void logEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
+                         const std::optional<QJsonObject> &relink, QJsonObject &data)
+{
+    recordEventEdit(store, id, before, after, relink, data);
+}
+
+// Inside the edit that deletes a task: takes "taskId" off every payment
+// that points at it and answers their references ({"list": "costs", "id",
+// "key": "taskId", "value"}, in payment order) for the deletion's undo
+// record. No "costs" list gives an empty array.
+QJsonArray detachPaymentsFromTask(const QString &taskId, QJsonObject &data);
 
 // Gives a folder a new name, with the entry "Renamed folder: <name>" that
 // puts the old one back. Answers the refusal: "That folder is gone." or the

@@ -6,15 +6,19 @@
 #include "platform/FileOps.h"
 #include "platform/SerialQueue.h"
 #include "platform/Sha256.h"
+#include "store/ColourMigration.h"
 #include "store/DailyBackup.h"
+#include "store/FinderColours.h"
+#include "store/FolderOrder.h"
 #include "store/JsonDocumentWriter.h"
 #include "store/RawValues.h"
 #include "store/StateRefresh.h"
 #include "store/StateSearchMirror.h"
 #include "store/StateWriter.h"
 #include "store/StoreSteps.h"
-#include "store/StructureUndo.h"
 #include "store/StoredDate.h"
+#include "store/StructureUndo.h"
+#include "store/WorkspaceItemUndo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,6 +133,11 @@ Store::Store(QString file, Environment environment, QObject *parent)
     m_undoHandlers.undoStructure = [](Store &store, const QJsonObject &entry) {
         return std::optional(undoStructureChange(store, entry));
     };
+    // The kinds of change the store's own operations record.
+    installColourMigrationUndo(*this);
+    installFinderColoursUndo(*this);
+    installFolderOrderUndo(*this);
+    installWorkspaceItemUndo(*this);
 
     load();
     watchFile();

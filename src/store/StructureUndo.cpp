@@ -1,6 +1,7 @@
 #include "store/StructureUndo.h"
 
 #include "store/StoredDate.h"
+#include "store/WorkspaceItemUndo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,12 @@ std::optional<QString> applyStructureUndo(const QList<QJsonObject> &group, QJson
         const QJsonValue undo = member.value(u"undo"_s);
         if (!undo.isObject())
             return kNothingRecorded;
+        // Workspace records put back a whole list, and only when nothing refuses.
+        if (isWorkspaceUndoRecord(undo.toObject())) {
+            if (auto refusal = putBackWorkspaceRecord(undo.toObject(), data))
+                return refusal;
+            continue;
+        }
         if (auto refusal = Store::putBackRecord(data, undo.toObject()))
             return refusal;
     }

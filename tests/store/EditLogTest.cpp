@@ -200,5 +200,107 @@ TEST(EditLogFolders, aRecordBelongsToItsFolderAndToEveryFolderListingIt)
     }
 }
 
+TEST(EditLogLabels, aNullAndAMissingKeyAreTheSameAndNumbersCompareByValue)
+{
+    struct Row
+    {
+        const char *name;
+        QJsonObject before;
+        QJsonObject after;
+        QStringList changed;
+    };
+    const QList<Row> rows{
+        {"removedNull", test::parseObject(R"({"notes": null, "title": "a"})"), test::parseObject(R"({"title": "a"})"), {}},
+        {"removedValue", test::parseObject(R"({"notes": "x"})"), QJsonObject(), {u"notes"_s}},
+        {"wholeAndFractional", QJsonObject{{u"n"_s, 1}, {u"deep"_s, QJsonArray{2}}},
+         QJsonObject{{u"n"_s, 1.0}, {u"deep"_s, QJsonArray{2.0}}}, {}},
+        {"sortedKeys", test::parseObject(R"({"title": "a", "dueAt": "x"})"),
+         test::parseObject(R"({"title": "b", "dueAt": "y"})"), {u"dueAt"_s, u"title"_s}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QStringList keys = changedKeys(row.before, row.after);
+        EXPECT_EQ(keys, row.changed);
+    }
+    EXPECT_EQ(changedFieldLabels({u"dueAt"_s, u"title"_s}), u"due date, title"_s);
+}
+
+TEST_F(EditLogTest, aTaskEditWritesOneEntryThatPutsTheOldValuesBack)
+{
+    struct Row
+    {
+        const char *name;
+        QJsonArray folders;
+        const char *after;
+        const char *detail;
+        QJsonValue relink;
+    };
+    const QJsonArray listed = test::parseJson(R"([{"id": "fold-a", "taskIds": ["task-1"]}])").toArray();
+    const QList<Row> rows{
+        {"moved", listed, R"({"id": "task-1", "title": "Buy cheese", "marfoldId": "fold-b"})", "folder",
+         test::parseJson(R"([{"key": "taskIds", "value": "task-1", "from": "fold-a", "to": "fold-b"}])")},
+        {"movedFromNoList", QJsonArray(), R"({"id": "task-1", "title": "Buy cheese"})", "folder",
+         test::parseJson(R"([{"key": "taskIds", "value": "task-1"}])")},
+        {"dueDateAndTitle", listed, R"({"id": "task-1", "title": "Sell", "marfoldId": "fold-a", "dueAt": "2024-03-09"})",
+         "due date, title", QJsonValue()},
+        {"noChange", listed, R"({"id": "task-1", "title": "Buy cheese", "marfoldId": "fold-a", "notes": null})",
+         nullptr, QJsonValue()},
+    };
+    const QJsonObject before = test::parseObject(R"({"id": "task-1", "title": "Buy cheese", "marfoldId": "fold-a"})");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject data;
+        recordTaskEdit(store(), u"task-1"_s, before, test::parseObject(row.after), row.folders, true, data);
+        const QJsonArray entries = data.value(u"audit"_s).toArray();
+        if (!row.detail) {
+            EXPECT_EQ(entries.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(entries.size(), 1);
+        const QJsonObject entry = entries.first().toObject();
+        const QJsonObject undo = entry.value(u"undo"_s).toObject();
+        EXPECT_EQ(entry.value(u"detail"_s), QJsonValue(QString::fromUtf8(row.detail)));
+        EXPECT_EQ(undo.value(u"relink"_s), row.relink.isNull() ? QJsonValue(QJsonValue::Undefined) : row.relink);
+        for (const QString &key : undo.value(u"before"_s).toObject().keys())
+            EXPECT_EQ(undo.value(u"before"_s).toObject().value(key), before.contains(key) ? before.value(key) : QJsonValue());
+    }
+}
+
+TEST_F(EditLogTest, anEventPlaceMergesWhileATimeChangeGetsItsOwnEntry)
+{
+    const QJsonObject before = test::parseObject(R"({"id": "ev-1", "title": "Lunch", "location": "A"})");
+    QJsonObject data;
+    recordEventEdit(store(), u"ev-1"_s, before, test::edited(before, {u"location"_s}, u"B"_s).toObject(), std::nullopt,
+                    data);
+    recordEventEdit(store(), u"ev-1"_s, test::edited(before, {u"location"_s}, u"B"_s).toObject(),
+                    test::edited(before, {u"location"_s}, u"C"_s).toObject(), std::nullopt, data);
+    ASSERT_EQ(data.value(u"audit"_s).toArray().size(), 1);
+    EXPECT_EQ(data.value(u"audit"_s).toArray().first().toObject().value(u"summary"_s), QJsonValue(u"Edited event: Lunch"_s));
+
+    const QJsonObject moved = test::parseObject(R"({"id": "ev-1", "title": "Lunch", "location": "D",
+                                                    "startsAt": "2024-03-06T10:00:00Z"})");
+    recordEventEdit(store(), u"ev-1"_s, test::edited(before, {u"location"_s}, u"C"_s).toObject(), moved, std::nullopt,
+                    data);
+    ASSERT_EQ(data.value(u"audit"_s).toArray().size(), 2);
+    EXPECT_EQ(data.value(u"audit"_s).toArray().first().toObject().value(u"detail"_s), QJsonValue(u"place, start"_s));
+}
+
+TEST(EditLogPayments, deletingATaskUnhooksEveryPaymentThatPointsAtIt)
+{
+    QJsonObject data = test::parseObject(R"({"costs": [
+        {"id": "cost-1", "label": "Rent", "taskId": "task-1"},
+        {"id": "cost-2", "label": "Gas", "taskId": "task-2"},
+        {"label": "Water", "taskId": "task-1"}]})");
+    const QJsonArray refs = detachPaymentsFromTask(u"task-1"_s, data);
+    EXPECT_EQ(QJsonValue(refs), test::parseJson(R"([
+        {"list": "costs", "id": "cost-1", "key": "taskId", "value": "task-1"},
+        {"list": "costs", "id": "", "key": "taskId", "value": "task-1"}])"));
+    EXPECT_EQ(data.value(u"costs"_s), test::parseJson(R"([{"id": "cost-1", "label": "Rent"},
+        {"id": "cost-2", "label": "Gas", "taskId": "task-2"}, {"label": "Water"}])"));
+    QJsonObject empty;
+    EXPECT_EQ(QJsonValue(detachPaymentsFromTask(u"task-1"_s, empty)), QJsonValue(QJsonArray()));
+    EXPECT_EQ(empty, QJsonObject());
+}
+
 } // namespace
 } // namespace vuvodozu
