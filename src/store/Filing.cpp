@@ -3,6 +3,7 @@
 #include "store/FolderLists.h"
 #include "store/Store.h"
 #include "store/WorkspaceEdits.h"
+#include "store/WorkspaceItemUndo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -222,7 +223,7 @@ std::optional<QString> moveBoardEntry(Store &store, const BoardEntryMove &entry,
     if (!entry.canGoIntoFolder)
         return entry.isApp ? kAppsStay : cannot;
     if (entry.workspaceItemId && entry.marfoldId)
-        return moveItem(store, *entry.workspaceItemId, *entry.marfoldId, target);
+        return moveItem(store, *entry.marfoldId, *entry.workspaceItemId, target);
     if (entry.ref)
         return fileRecord(store, *entry.ref, target).refusal;
     return cannot;

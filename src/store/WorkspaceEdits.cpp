@@ -21,8 +21,6 @@ namespace {
 const QString kFolders = u"vuvodozu"_s;
 const QString kWorkspace = u"workspace"_s;
 const QString kFolderGone = u"That folder is gone."_s;
-const QString kItemGone = u"That item is gone."_s;
-const QString kInsideItself = u"A folder cannot be moved inside itself."_s;
 
 QString prefixForKind(const QString &kind)
 {
@@ -156,28 +154,6 @@ std::optional<QString> stepWrite(Store &store, const QString &marfoldId, const Q
         return refusal;
     StoreSteps::record(store, {action, std::nullopt, EntryTarget{area, itemId}, key}, write);
     return std::nullopt;
-}
-
-std::optional<QString> textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
-
-// Whether putting `itemId` under `target` would put it inside itself:
-// `target` is the item or lies somewhere below it.
-bool liesWithin(const QJsonArray &workspace, const QString &target, const QString &itemId)
-{
-    QSet<QString> seen;
-    std::optional<QString> at = target;
-    while (at && !seen.contains(*at)) {
-        if (*at == itemId)
-            return true;
-        seen.insert(*at);
-        const auto node = RecordReferences::objectWithId(workspace, *at);
-        at = node ? textOf(*node, u"parentId"_s) : std::nullopt;
-    }
-    return false;
 }
 
 } // namespace
@@ -316,73 +292,6 @@ std::optional<QString> setBoard(Store &store, const QString &marfoldId, const QS
         refusal = editWorkspaceItem(store, marfoldId, itemId, [board](QJsonObject &item) { writeBoard(item, board); });
     });
     return gate ? gate : refusal;
-}
-
-std::optional<QString> moveItem(Store &store, const QString &itemId, const QString &marfoldId,
-                                const std::optional<QString> &target)
-{
-    if (auto refusal = store.editRefusal(marfoldId))
-        return refusal;
-    auto refusal = std::make_shared<std::optional<QString>>();
-    auto written = std::make_shared<bool>(false);
-    const bool kept = store.tryChange([&store, itemId, marfoldId, target, refusal, written](QJsonObject &tree) {
-        *refusal = std::nullopt;
-        *written = false;
-        auto found = RawFolder::find(tree, marfoldId);
-        if (!found) {
-            *refusal = kFolderGone;
-            return;
-        }
-        QJsonArray workspace = found->folder.value(kWorkspace).toArray();
-        const qsizetype index = RecordReferences::indexOfId(workspace, itemId);
-        if (index < 0) {
-            *refusal = kItemGone;
-            return;
-        }
-        std::optional<QJsonObject> targetFolder;
-        if (target) {
-            targetFolder = RecordReferences::objectWithId(workspace, *target);
-            if (!targetFolder || targetFolder->value(u"kind"_s) != QJsonValue(u"folder"_s)) {
-                *refusal = kFolderGone;
-                return;
-            }
-            if (liesWithin(workspace, *target, itemId)) {
-                *refusal = kInsideItself;
-                return;
-            }
-        }
-        QJsonObject item = workspace.at(index).toObject();
-        const std::optional<QString> current = textOf(item, u"parentId"_s);
-        if (current == target)
-            return;
-
-        const QJsonObject before = Store::fieldSnapshot(found->folder, {kWorkspace});
-        const QString title = item.value(u"title"_s).toString();
-        QString summary;
-        if (targetFolder) {
-            item.insert(u"parentId"_s, *target);
-            summary = u"Moved “"_s + title + u"” to “"_s + targetFolder->value(u"title"_s).toString() + u"”"_s;
-        } else {
-            item.remove(u"parentId"_s);
-            const auto from = RecordReferences::objectWithId(workspace, *current);
-            const QString fromTitle = from ? from->value(u"title"_s).toString() : u"its folder"_s;
-            summary = u"Moved “"_s + title + u"” out of “"_s + fromTitle + u"”"_s;
-        }
-        workspace.replace(index, item);
-        found->folder.insert(kWorkspace, workspace);
-        found->put();
-        const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kFolders}, {u"id"_s, marfoldId},
-                               {u"before"_s, before}};
-        store.makeAuditEntry(summary, std::nullopt, u"marfold"_s, marfoldId, undo, Store::kUndoSizeLimit, true,
-                             found->data);
-        tree.insert(u"data"_s, found->data);
-        *written = true;
-    });
-    if (*refusal)
-        return *refusal;
-    if (*written && !kept)
-        return store.problem().value_or(kItemGone);
-    return std::nullopt;
 }
 
 } // namespace vuvodozu

@@ -58,12 +58,6 @@ using WorkspaceItemChange = std::function<void(QJsonObject &item)>;
 [[nodiscard]] std::optional<QString> setBoard(Store &store, const QString &marfoldId, const QString &itemId,
                                               const BoardContent &board);
 
-// Puts the item into the workspace folder `target` (absent: the top level)
-// by its "parentId", with one change-log entry. Nothing when done or already
-// there; else "That folder is gone.", "That item is gone.", "A folder cannot
-// be moved inside itself." or the edit gate's refusal.
-[[nodiscard]] std::optional<QString> moveItem(Store &store, const QString &itemId, const QString &marfoldId,
-                                              const std::optional<QString> &target);
 
 // A folder record found in the raw tree, taken apart for an edit: change
 // `folder`, then put() it back and insert `data` into the tree.

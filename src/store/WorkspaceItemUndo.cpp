@@ -178,7 +178,7 @@ std::optional<QString> renameItem(Store &store, const QString &marfoldId, const 
            }).refusal;
 }
 
-std::optional<QString> moveWorkspaceItem(Store &store, const QString &marfoldId, const QString &itemId,
+std::optional<QString> moveItem(Store &store, const QString &marfoldId, const QString &itemId,
                                          const std::optional<QString> &folderId)
 {
     const auto item = store.workspaceItem(marfoldId, itemId);

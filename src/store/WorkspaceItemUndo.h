@@ -67,7 +67,7 @@ using WorkspaceItemMutation = std::function<std::optional<QString>(QJsonObject &
 
 // Puts the item under the workspace folder (none: the top level), keeping its
 // place in the list. Already there writes nothing.
-[[nodiscard]] std::optional<QString> moveWorkspaceItem(Store &store, const QString &marfoldId,
+[[nodiscard]] std::optional<QString> moveItem(Store &store, const QString &marfoldId,
                                                        const QString &itemId, const std::optional<QString> &folderId);
 
 // Puts a "wsItem" record back on the folders list: the item as it was, or

@@ -1,4 +1,5 @@
 #include "store/WorkspaceEdits.h"
+#include "store/WorkspaceItemUndo.h"
 
 #include "store/Store.h"
 #include "store/StoreSteps.h"
@@ -166,7 +167,7 @@ TEST_F(WorkspaceEditsTest, aViewOnlyFolderRefusesEveryWriteAndKeepsItsData)
         {"page", [](Store &s) { return setPageBlocks(s, u"mf-a"_s, u"ws-page"_s, {}); }},
         {"canvas", [&](Store &s) { return setCanvas(s, u"mf-a"_s, u"ws-canvas"_s, canvas); }},
         {"board", [&](Store &s) { return setBoard(s, u"mf-a"_s, u"ws-board"_s, board); }},
-        {"move", [](Store &s) { return moveItem(s, u"ws-page"_s, u"mf-a"_s, u"ws-f1"_s); }},
+        {"move", [](Store &s) { return moveItem(s, u"mf-a"_s, u"ws-page"_s, u"ws-f1"_s); }},
     };
     store().setEditGate([](const QString &id) {
         return id == u"mf-a" ? std::optional(Store::kViewOnlyRefusal) : std::nullopt;
@@ -328,12 +329,12 @@ TEST_F(WorkspaceEditsTest, movingAnItemSetsItsParentWithOneUndoableEntry)
     };
     const Row rows[] = {
         {"intoFolder", u"ws-page"_s, u"ws-f2"_s, std::nullopt, u"ws-f2"_s, "Moved “Notes” to “Old”"},
-        {"toTopLevel", u"ws-f2"_s, std::nullopt, std::nullopt, QJsonValue::Undefined, "Moved “Old” out of “Archive”"},
+        {"toTopLevel", u"ws-f2"_s, std::nullopt, std::nullopt, QJsonValue::Undefined, "Moved “Old” to the top level"},
         {"alreadyThere", u"ws-f2"_s, u"ws-f1"_s, std::nullopt, u"ws-f1"_s, nullptr},
         {"alreadyOnTop", u"ws-page"_s, std::nullopt, std::nullopt, QJsonValue::Undefined, nullptr},
-        {"intoItself", u"ws-f1"_s, u"ws-f1"_s, u"A folder cannot be moved inside itself."_s, QJsonValue::Undefined,
+        {"intoItself", u"ws-f1"_s, u"ws-f1"_s, u"A folder can't go inside itself or one of its own folders."_s, QJsonValue::Undefined,
          nullptr},
-        {"intoItsOwnSubfolder", u"ws-f1"_s, u"ws-f2"_s, u"A folder cannot be moved inside itself."_s,
+        {"intoItsOwnSubfolder", u"ws-f1"_s, u"ws-f2"_s, u"A folder can't go inside itself or one of its own folders."_s,
          QJsonValue::Undefined, nullptr},
         {"targetIsAPage", u"ws-canvas"_s, u"ws-page"_s, u"That folder is gone."_s, QJsonValue::Undefined, nullptr},
         {"targetMissing", u"ws-canvas"_s, u"ws-gone"_s, u"That folder is gone."_s, QJsonValue::Undefined, nullptr},
@@ -344,7 +345,7 @@ TEST_F(WorkspaceEditsTest, movingAnItemSetsItsParentWithOneUndoableEntry)
         reopen(QString::fromLatin1(row.name));
         const QJsonObject before = records();
 
-        EXPECT_EQ(moveItem(store(), row.itemId, u"mf-a"_s, row.target), row.refusal);
+        EXPECT_EQ(moveItem(store(), u"mf-a"_s, row.itemId, row.target), row.refusal);
         EXPECT_EQ(item(row.itemId).value(u"parentId"_s), row.parent);
         if (!row.summary) {
             EXPECT_TRUE(audit().isEmpty());
@@ -356,7 +357,7 @@ TEST_F(WorkspaceEditsTest, movingAnItemSetsItsParentWithOneUndoableEntry)
         EXPECT_EQ(store().undoAuditEntry(audit().first().toObject().value(u"id"_s).toString()), std::nullopt);
         EXPECT_EQ(records(), before);
     }
-    EXPECT_EQ(moveItem(store(), u"ws-page"_s, u"mf-x"_s, std::nullopt), u"That folder is gone."_s);
+    EXPECT_EQ(moveItem(store(), u"mf-x"_s, u"ws-page"_s, std::nullopt), u"That item is gone."_s);
 }
 
 } // namespace

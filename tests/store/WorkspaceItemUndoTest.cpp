@@ -174,7 +174,7 @@ TEST_F(WorkspaceItemUndoTest, movingChangesOnlyTheParentAndRefusesCycles)
         const QJsonObject before = records();
         const QJsonArray itemsBefore = workspace();
 
-        EXPECT_EQ(moveWorkspaceItem(store(), u"mf-a"_s, row.itemId, row.folderId), row.refusal);
+        EXPECT_EQ(moveItem(store(), u"mf-a"_s, row.itemId, row.folderId), row.refusal);
         if (!row.summary) {
             EXPECT_TRUE(audit().isEmpty());
             EXPECT_EQ(records(), before);
@@ -376,7 +376,7 @@ TEST_F(WorkspaceItemUndoTest, aFailingOrViewOnlyEditWritesNothing)
          u"Not now."_s},
         {"viewOnlyRename", [](Store &s) { return renameItem(s, u"mf-a"_s, u"ws-page"_s, u"Plan"_s); },
          Store::kViewOnlyRefusal, true},
-        {"viewOnlyMove", [](Store &s) { return moveWorkspaceItem(s, u"mf-a"_s, u"ws-page"_s, u"ws-a"_s); },
+        {"viewOnlyMove", [](Store &s) { return moveItem(s, u"mf-a"_s, u"ws-page"_s, u"ws-a"_s); },
          Store::kViewOnlyRefusal, true},
     };
     for (const Row &row : rows) {
