@@ -1,5 +1,7 @@
 #include "model/SourceKind.h"
 
+#include <QJsonObject>
+
 using namespace Qt::StringLiterals;
 
 namespace vuvodozu {
@@ -59,6 +61,29 @@ QString listKey(SourceKind kind)
         return u"documents"_s;
     }
     return {};
+}
+
+std::optional<qsizetype> sourceRecordIndex(const QJsonArray &list, QStringView record)
+{
+    if (record.startsWith(kLabelReference)) {
+        const QJsonValue label(record.mid(kLabelReference.size()).toString());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonObject object = list.at(i).toObject();
+            if (!object.contains(QLatin1StringView("id")) && object.value(QLatin1StringView("label")) == label)
+                return i;
+        }
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i).toObject().value(QLatin1StringView("label")) == label)
+                return i;
+        }
+        return std::nullopt;
+    }
+    const QJsonValue id(record.toString());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).toObject().value(QLatin1StringView("id")) == id)
+            return i;
+    }
+    return std::nullopt;
 }
 
 } // namespace vuvodozu

@@ -4,6 +4,7 @@
 // accounts, personal details, facts, apps, web links, bank accounts and
 // documents), and the folder list each kind is kept in.
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringView>
 
@@ -25,5 +26,13 @@ QString rawValue(SourceKind kind);
 // The folder list that holds records of the kind. Accounts, personal details
 // and bank accounts share "accounts".
 QString listKey(SourceKind kind);
+
+// How a reference names one record of a folder list: its "id", or, for a
+// record stored without one, "label:" and its label.
+inline constexpr QStringView kLabelReference = u"label:";
+// The index of the record a reference names: the first object with that
+// "id"; for a "label:" reference the first object without an "id" with that
+// label, else the first with that label. None when nothing matches.
+std::optional<qsizetype> sourceRecordIndex(const QJsonArray &list, QStringView record);
 
 } // namespace vuvodozu

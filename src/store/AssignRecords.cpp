@@ -31,7 +31,6 @@ const QString kSameIdThere = u"Something with the same id is already in that fol
 const QString kHasAttachments = u"This document has attachments stored with its folder. Move them out first."_s;
 const QString kHasFiles = u"This document has files in its folder's file storage. Move them out first."_s;
 const QString kNoFolder = u"No Folder"_s;
-const QString kLabelRef = u"label:"_s;
 
 QString quoted(const QString &text)
 {
@@ -85,30 +84,6 @@ QString kindName(SourceKind kind)
         return u"Document"_s;
     }
     return {};
-}
-
-// By id; a "label:" reference names a record stored without an id, and
-// falls back to any record with that label.
-std::optional<qsizetype> sourceRecordIndex(const QJsonArray &list, const QString &record)
-{
-    if (record.startsWith(kLabelRef)) {
-        const QJsonValue label(record.mid(kLabelRef.size()));
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QJsonObject object = list.at(i).toObject();
-            if (!object.contains(u"id"_s) && object.value(u"label"_s) == label)
-                return i;
-        }
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i).toObject().value(u"label"_s) == label)
-                return i;
-        }
-        return std::nullopt;
-    }
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toObject().value(u"id"_s) == QJsonValue(record))
-            return i;
-    }
-    return std::nullopt;
 }
 
 std::optional<qsizetype> folderIndex(const QJsonArray &folders, const QString &id)
@@ -312,7 +287,7 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
             return refuse(*problem);
     }
 
-    const QString newId = ref.id.startsWith(kLabelRef) ? store.newID(idPrefix(ref.kind)) : ref.id;
+    const QString newId = ref.id.startsWith(kLabelReference.toString()) ? store.newID(idPrefix(ref.kind)) : ref.id;
     record.insert(u"id"_s, newId);
     // Its place in the old folder's workspace means nothing in the new one.
     record.remove(u"workspaceFolder"_s);

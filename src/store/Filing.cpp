@@ -16,20 +16,27 @@ const QString kRecordGone = u"That record is gone."_s;
 const QString kAppsStay = u"Apps stay on the workspace. They can't go into a folder."_s;
 const QString kBankEverywhere = u"Bank accounts belong to every folder, so they can't go into one."_s;
 
-// The same rule as indexOfSource, over typed records: by id, and a record
-// without one by its label.
+// The same rule as sourceRecordIndex, over typed records.
 template<typename Record, typename IdOf, typename LabelOf>
-std::optional<SourceRecord> pick(const std::optional<QList<Record>> &list, const QString &id, IdOf idOf,
+std::optional<SourceRecord> pick(const std::optional<QList<Record>> &list, const QString &reference, IdOf idOf,
                                  LabelOf labelOf)
 {
     if (!list)
         return std::nullopt;
-    for (const Record &record : *list) {
-        if (idOf(record) == id)
-            return SourceRecord(record);
+    if (reference.startsWith(kLabelReference)) {
+        const QString label = reference.mid(kLabelReference.size());
+        for (const Record &record : *list) {
+            if (!idOf(record) && labelOf(record) == label)
+                return SourceRecord(record);
+        }
+        for (const Record &record : *list) {
+            if (labelOf(record) == label)
+                return SourceRecord(record);
+        }
+        return std::nullopt;
     }
     for (const Record &record : *list) {
-        if (!idOf(record) && labelOf(record) == id)
+        if (idOf(record) == reference)
             return SourceRecord(record);
     }
     return std::nullopt;
@@ -43,20 +50,6 @@ std::optional<SourceRecord> pickById(const std::optional<QList<Record>> &list, c
 }
 
 } // namespace
-
-qsizetype indexOfSource(const QJsonArray &list, const QString &id)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).toObject().value(u"id"_s) == QJsonValue(id))
-            return i;
-    }
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QJsonObject record = list.at(i).toObject();
-        if (!record.value(u"id"_s).isString() && record.value(u"label"_s) == QJsonValue(id))
-            return i;
-    }
-    return -1;
-}
 
 std::optional<SourceRecord> source(const Store &store, const SourceRef &ref)
 {
@@ -95,10 +88,10 @@ std::optional<QJsonObject> rawSource(const Store &store, const SourceRef &ref)
     if (!folder)
         return std::nullopt;
     const QJsonArray list = folder->value(listKey(ref.kind)).toArray();
-    const qsizetype index = indexOfSource(list, ref.id);
-    if (index < 0)
+    const auto index = sourceRecordIndex(list, ref.id);
+    if (!index)
         return std::nullopt;
-    return list.at(index).toObject();
+    return list.at(*index).toObject();
 }
 
 QString sourceTitle(const SourceRecord &record)
@@ -200,7 +193,8 @@ FilingOutcome fileRecord(Store &store, const SourceRef &ref, const std::optional
         store, {folder->id, {key}, summary, std::nullopt, EntryTarget{u"marfold"_s, folder->id},
                 [key, id = ref.id, target](QJsonObject &raw) -> std::optional<QString> {
                     QJsonArray list = raw.value(key).toArray();
-                    const qsizetype index = indexOfSource(list, id);
+                    const auto found = sourceRecordIndex(list, id);
+                    const qsizetype index = found.value_or(-1);
                     if (index < 0)
                         return kRecordGone;
                     QJsonObject record = list.at(index).toObject();

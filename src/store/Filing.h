@@ -40,8 +40,7 @@ using SourceRecord = std::variant<Place, PracticalItem, AccountInfo, Fact, Marfo
 std::optional<SourceRecord> source(const Store &store, const SourceRef &ref);
 // The record's raw object in the folder's list, with the keys no record reads.
 std::optional<QJsonObject> rawSource(const Store &store, const SourceRef &ref);
-// Where the record a reference names stands in its raw list; -1 when it is not there.
-qsizetype indexOfSource(const QJsonArray &list, const QString &id);
+
 // The name a record shows: its label, an account's service, an app's name.
 QString sourceTitle(const SourceRecord &record);
 

@@ -111,7 +111,7 @@ TEST_F(FilingTest, filingARecordSetsOrRemovesItsWorkspaceFolderWithOneUndoableEn
          u"ws-deleted"_s},
         {"refileStale", ref(SourceKind::document, u"doc-3"_s), u"ws-f2"_s, u"documents"_s, 2,
          "Moved “Permit” to “Old”", u"ws-f2"_s},
-        {"factByLabel", ref(SourceKind::fact, u"Blood type"_s), u"ws-f2"_s, u"facts"_s, 0,
+        {"factByLabel", ref(SourceKind::fact, u"label:Blood type"_s), u"ws-f2"_s, u"facts"_s, 0,
          "Moved “Blood type” to “Old”", u"ws-f2"_s},
         {"place", ref(SourceKind::place, u"pl-1"_s), u"ws-f1"_s, u"places"_s, 0, "Moved “Office” to “Papers”",
          u"ws-f1"_s},
