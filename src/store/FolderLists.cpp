@@ -133,8 +133,11 @@ std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdi
             return;
         folders.replace(index, folder);
         data.insert(kFolders, folders);
-        const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kFolders}, {u"id"_s, edit.folderId},
-                               {u"before"_s, before}};
+        QJsonObject undo = edit.extraUndo;
+        undo.insert(u"how"_s, u"field"_s);
+        undo.insert(u"list"_s, kFolders);
+        undo.insert(u"id"_s, edit.folderId);
+        undo.insert(u"before"_s, before);
         store.makeAuditEntry(edit.summary, edit.detail,
                              edit.target ? std::optional(edit.target->kind) : std::nullopt,
                              edit.target ? edit.target->id : QString(), undo, Store::kUndoSizeLimit, true, data);

@@ -60,6 +60,8 @@ struct FolderEdit
     // Folder-structure entries are undone together with the rest of their
     // structure change; plain ones on their own.
     bool structure = true;
+    // More keys of the undo record (a folder rename on disk, say).
+    QJsonObject extraUndo = {};
 };
 [[nodiscard]] std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdit &edit);
 

@@ -2,6 +2,7 @@
 
 #include "platform/DocumentStorage.h"
 #include "store/FinderColours.h"
+#include "store/FolderLists.h"
 #include "store/RecordReferences.h"
 #include "store/ShellUndo.h"
 #include "store/Store.h"
@@ -182,42 +183,13 @@ std::optional<Store::UndoPutBack> redoFolderRename(Store &store, const QString &
 
 FolderEditOutcome editMarfoldFields(Store &store, const MarfoldFieldEdit &edit)
 {
-    if (!store.currentRecord(kFolders, edit.marfoldId))
-        return {std::nullopt, kFolderGone};
-    if (auto refusal = store.editRefusal(edit.marfoldId))
-        return {std::nullopt, refusal};
-
-    auto refusal = std::make_shared<std::optional<QString>>();
-    auto entryId = std::make_shared<std::optional<QString>>();
-    const bool kept = store.tryChange([&store, edit, refusal, entryId](QJsonObject &tree) {
-        QJsonObject data = tree.value(u"data"_s).toObject();
-        QJsonArray folders = data.value(kFolders).toArray();
-        const qsizetype index = RecordReferences::indexOfId(folders, edit.marfoldId);
-        if (index < 0) {
-            *refusal = kFolderGone;
-            return;
-        }
-        QJsonObject folder = folders.at(index).toObject();
-        const QJsonObject before = Store::fieldSnapshot(folder, edit.keys);
-        if ((*refusal = edit.edit(folder)))
-            return;
-        folders.replace(index, folder);
-        data.insert(kFolders, folders);
-        QJsonObject undo = edit.extraUndo;
-        undo.insert(u"how"_s, u"field"_s);
-        undo.insert(u"list"_s, kFolders);
-        undo.insert(u"id"_s, edit.marfoldId);
-        undo.insert(u"before"_s, before);
-        store.makeAuditEntry(edit.summary, edit.detail, edit.targetKind, edit.targetId, undo,
-                             Store::kUndoSizeLimit, true, data);
-        *entryId = data.value(u"audit"_s).toArray().first().toObject().value(u"id"_s).toString();
-        tree.insert(u"data"_s, data);
-    });
-    if (*refusal)
-        return {std::nullopt, *refusal};
-    if (!kept || !*entryId)
-        return {std::nullopt, store.problem().value_or(kFolderGone)};
-    return {*entryId, std::nullopt};
+    const auto entry = FolderLists::editMarfoldRecords(
+        store, {edit.marfoldId, edit.keys, edit.summary, edit.detail,
+                edit.targetKind ? std::optional(EntryTarget{*edit.targetKind, edit.targetId}) : std::nullopt,
+                edit.edit, false, edit.extraUndo});
+    if (!entry)
+        return {std::nullopt, entry.error()};
+    return {*entry, std::nullopt};
 }
 
 std::optional<QString> marfoldNameProblem(const Store &store, const QString &name,
