@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading the projects of the raw "projects" list of "data", and telling the
+// The project record as kept in the raw "projects" list of "data", the
+// references that file a project in a further folder, and telling the
 // ordinary Spaces from the Spaces that belong to a project.
 
 #include <QJsonArray>
@@ -27,22 +28,94 @@ struct ProjectMember
     QString name;
     QString email;
     QStringList aliases;
+
+    // "email" and "aliases" only when not empty.
+    QJsonObject json() const;
+
     friend bool operator==(const ProjectMember &, const ProjectMember &) = default;
 };
+
+struct ProjectLink
+{
+    QString id;
+    QString kind;
+    std::optional<QString> marfoldId;
+    std::optional<QString> itemId;
+    QString title;
+    std::optional<QString> itemKind;
+    friend bool operator==(const ProjectLink &, const ProjectLink &) = default;
+};
+
+struct ProjectMilestone
+{
+    QString id;
+    QString title;
+    std::optional<QString> dueAt;
+    friend bool operator==(const ProjectMilestone &, const ProjectMilestone &) = default;
+};
+
+enum class ProjectPhase { overdue, waitingOnYou, inProgress, waiting, notStarted, done };
+QString rawValue(ProjectPhase phase);
+// Unknown texts are no phase at all: the phase is then computed.
+std::optional<ProjectPhase> projectPhaseFromRaw(QStringView raw);
+QString title(ProjectPhase phase);
 
 struct Project
 {
     QString id;
     std::optional<QString> marfoldId;
     QString name;
+    std::optional<QString> summary;
     QList<ProjectColumn> columns;
     QList<ProjectMember> members;
+    QList<ProjectLink> links;
+    QList<ProjectMilestone> milestones;
+    std::optional<QString> dueAt;
+    std::optional<QString> createdAt;
+    std::optional<QString> createdBy;
+    bool webVisible = false;
+    bool webEditable = false;
+    QJsonArray openCodes;
+    // Absent: computed from the tasks.
+    std::optional<ProjectPhase> phase;
+    std::optional<QString> icon;
 
-    // None unless the value is an object with a text "id" and "name".
-    // Columns without an id and members without a member id are left out.
-    static std::optional<Project> fromJson(const QJsonValue &value);
+    // None unless the object has a text "id" and "name". Columns without a
+    // text id, members without a member id, links and milestones without an
+    // id are left out; other keys of the wrong type read as absent.
+    static std::optional<Project> decode(const QJsonObject &object);
+    static std::optional<Project> fromJson(const QJsonValue &value) { return decode(value.toObject()); }
+
+    // A new project's object: empty "links" and "milestones"; "createdBy"
+    // only when known.
+    static QJsonObject makeObject(const QString &id, const QString &marfoldId, const QString &name,
+                                  const QList<ProjectMember> &members, const QStringList &columnNames,
+                                  const QStringList &columnIds, const QString &createdAt,
+                                  const std::optional<QString> &createdBy);
+
+    // The column that means done: none with fewer than two columns; else the
+    // last one named like done, or the last column.
+    std::optional<QString> doneColumnID() const;
+    // Where a task goes when no column is named: the first column that is not
+    // the done column, else the first column; none without columns.
+    std::optional<QString> fallbackColumnID() const;
 
     friend bool operator==(const Project &, const Project &) = default;
+};
+
+// Files an existing project in one more folder (its "marfoldId").
+struct ProjectRef
+{
+    QString id;
+    QString projectId;
+    std::optional<QString> sourceMarfoldId;
+    QString marfoldId;
+    std::optional<QString> memberId;
+
+    // None without text "id", "projectId" and "marfoldId".
+    static std::optional<ProjectRef> decode(const QJsonObject &object);
+
+    friend bool operator==(const ProjectRef &, const ProjectRef &) = default;
 };
 
 // Every readable project of data "projects", in stored order.
