@@ -27,28 +27,11 @@ const char *const kData = R"({
 
 const QString kNowText = u"2024-03-05T14:07:00Z"_s;
 
-class BoardCardsTest : public ::testing::Test
+class BoardCardsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    BoardCardsTest() : StoreFixture(kData) {}
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kData)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonObject folder() const { return data().value(u"vuvodozu"_s).toArray().first().toObject(); }
     QJsonArray columns() const
     {
@@ -76,9 +59,6 @@ protected:
         });
         return store().undoAuditEntry(entryId);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST_F(BoardCardsTest, aCardWithATaskMakesTheTaskInTheColumnsStatusAsOneGroup)

@@ -32,28 +32,11 @@ const char *const kFolders = R"({"vuvodozu": [
                                                      {"id": "s3", "title": "C"}]}]}},
         {"id": "ws-empty", "kind": "board", "title": "Empty"}]}]})";
 
-class CanvasEditsTest : public ::testing::Test
+class CanvasEditsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    CanvasEditsTest() : StoreFixture(kFolders) {}
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonObject item(const QString &id) const
     {
         for (const QJsonValue &node :
@@ -89,9 +72,6 @@ protected:
         EXPECT_EQ(store().undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
         EXPECT_EQ(records(), before);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST(CardLabelTest, takesTheFirstLineTrimmedAndShortened)

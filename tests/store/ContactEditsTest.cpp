@@ -18,29 +18,13 @@ const char *const kFolders = R"({"vuvodozu": [
                    "details": [{"id": "d1", "kind": "phone", "label": "home", "value": "555"}]}]},
     {"id": "mf-b", "name": "Work", "category": "work", "taskIds": []}]})";
 
-class ContactEditsTest : public ::testing::Test
+class ContactEditsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    ContactEditsTest() : StoreFixture(kFolders) {}
+
     void TearDown() override { StoreSteps::setTypingInTextView(false); }
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonArray contacts(int folder) const
     {
         return data().value(u"vuvodozu"_s).toArray().at(folder).toObject().value(u"contacts"_s).toArray();
@@ -53,9 +37,6 @@ protected:
             count += entry.toObject().value(u"action"_s) == QJsonValue(u"Edit Contact"_s);
         return count;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST_F(ContactEditsTest, addingAContactWritesOneUndoableEntryAndAMissingFolderGetsNoId)

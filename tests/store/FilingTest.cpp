@@ -25,28 +25,11 @@ const char *const kFolders = R"({"vuvodozu": [
      "apps": [{"id": "app-1", "name": "Bank"}]},
     {"id": "mf-b", "name": "Work", "category": "work", "taskIds": []}]})";
 
-class FilingTest : public ::testing::Test
+class FilingTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    FilingTest() : StoreFixture(kFolders) {}
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonObject home() const { return data().value(u"vuvodozu"_s).toArray().first().toObject(); }
     // Undoes an entry by its own undo record; grouped structure changes are
     // put back as a whole elsewhere, so the structure mark is taken off first.
@@ -64,9 +47,6 @@ protected:
         });
         return store().undoAuditEntry(entryId);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 SourceRef ref(SourceKind kind, const QString &id, const std::optional<QString> &folder = u"mf-a"_s)

@@ -22,31 +22,12 @@ const char *const kTasks = R"({
                                 {"id": "ws-link", "kind": "url", "title": "Shop"},
                                 {"id": "ws-odd", "kind": "whiteboard", "title": "Odd"}]}]})";
 
-class StoreStepsTest : public ::testing::Test
+class StoreStepsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
-    // A fresh store over a file of its own, for table rows.
-    virtual void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kTasks)), &clock);
-    }
+    StoreStepsTest() : StoreFixture(kTasks) {}
     void TearDown() override { StoreSteps::setTypingInTextView(false); }
 
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    // The data without its change log: what undo and redo must restore.
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QString title(const QString &taskId) const
     {
         for (const QJsonValue &task : data().value(u"tasks"_s).toArray()) {
@@ -83,9 +64,6 @@ protected:
         });
     }
     void setTheme(const QString &theme) { m_store->setSetting({u"theme"_s}, QJsonValue(theme)); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 StepInfo renameStep(const std::optional<QString> &coalesce = std::nullopt)

@@ -33,30 +33,14 @@ const char *const kFolders = R"({"vuvodozu": [
 
 const QString kNowText = u"2024-03-05T14:07:00Z"_s;
 
-class WorkspaceEditsTest : public ::testing::Test
+class WorkspaceEditsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    WorkspaceEditsTest() : StoreFixture(kFolders) {}
+
     void TearDown() override { StoreSteps::setTypingInTextView(false); }
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
     // The data without its change log: what an undo must restore.
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonArray workspace(int folder = 0) const
     {
         return data().value(u"vuvodozu"_s).toArray().at(folder).toObject().value(u"workspace"_s).toArray();
@@ -76,9 +60,6 @@ protected:
             count += entry.toObject().value(u"action"_s) == QJsonValue(action);
         return count;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 PageBlock block(const char *json)

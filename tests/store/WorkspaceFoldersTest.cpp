@@ -21,28 +21,11 @@ const char *const kFolders = R"({"vuvodozu": [
         {"id": "ws-styled", "kind": "folder", "title": "Styled", "folderKind": "apps", "folderSize": "large"},
         {"id": "ws-page", "kind": "page", "title": "Notes"}]}]})";
 
-class WorkspaceFoldersTest : public ::testing::Test
+class WorkspaceFoldersTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    WorkspaceFoldersTest() : StoreFixture(kFolders) {}
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonArray workspace() const
     {
         return data().value(u"vuvodozu"_s).toArray().at(0).toObject().value(u"workspace"_s).toArray();
@@ -62,9 +45,6 @@ protected:
             count += entry.toObject().value(u"action"_s) == QJsonValue(action);
         return count;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST_F(WorkspaceFoldersTest, aNewFolderIsNamedAfterItsKindAndStartsAtAMiddleSize)

@@ -28,29 +28,12 @@ const char *const kFolders = R"({"vuvodozu": [
 const QString kNowText = u"2024-03-05T14:07:00Z"_s;
 const QString kChangedAgain = u"It was changed again since. Undoing would overwrite that."_s;
 
-class WorkspaceItemUndoTest : public ::testing::Test
+class WorkspaceItemUndoTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    WorkspaceItemUndoTest() : StoreFixture(kFolders) {}
 
-    void reopen(const QString &name)
-    {
-        m_store.reset();
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kFolders)), &clock);
-    }
-    static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
-
-    Store &store() { return *m_store; }
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
     QJsonObject newest() const { return audit().first().toObject(); }
-    QJsonObject records() const
-    {
-        QJsonObject records = data();
-        records.remove(u"audit"_s);
-        return records;
-    }
     QJsonArray workspace() const
     {
         return data().value(u"vuvodozu"_s).toArray().at(0).toObject().value(u"workspace"_s).toArray();
@@ -100,9 +83,6 @@ protected:
         EXPECT_EQ(undo.value(u"item"_s), QJsonValue(itemId));
         EXPECT_EQ(undo.value(u"after"_s), QJsonValue(item(itemId)));
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 // ---- Renaming ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "support/StoreSupport.h"
 
 #include "store/JsonDocumentWriter.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,35 @@ std::unique_ptr<Store> openStoreOn(const QString &file, const QJsonObject &tree,
     auto store = std::make_unique<Store>(file, environment);
     EXPECT_TRUE(store->hasState()) << file.toStdString() << ": " << store->problem().value_or(QString()).toStdString();
     return store;
+}
+
+void StoreFixture::reopen(const QString &name)
+{
+    m_store.reset();
+    m_store = openStoreOn(m_dir.filePath(name + QStringLiteral("/state.json")),
+                          documentWithData(parseObject(m_sections)), &clock);
+}
+
+QDateTime StoreFixture::clock()
+{
+    return utc(2024, 3, 5, 14, 7);
+}
+
+QJsonObject StoreFixture::data() const
+{
+    return m_store->raw().value(QLatin1StringView("data")).toObject();
+}
+
+QJsonArray StoreFixture::audit() const
+{
+    return data().value(QLatin1StringView("audit")).toArray();
+}
+
+QJsonObject StoreFixture::records() const
+{
+    QJsonObject records = data();
+    records.remove(QLatin1StringView("audit"));
+    return records;
 }
 
 } // namespace vuvodozu::test
