@@ -4,6 +4,7 @@
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
+#include "store/UndoSentences.h"
 #include "store/WorkspaceItem.h"
 #include "store/WorkspaceMoves.h"
 
@@ -21,19 +22,11 @@ const QString kWorkspace = u"workspace"_s;
 const QString kFolderGone = u"That folder is gone."_s;
 const QString kItemGone = u"That item is gone."_s;
 const QString kDidNotWork = u"That didn't work."_s;
-const QString kNothingRecorded = u"Nothing was recorded to put back."_s;
-const QString kFolderNoLonger = u"That folder no longer exists."_s;
-const QString kItemNoLonger = u"That item no longer exists."_s;
-const QString kChangedAgain = u"It was changed again since. Undoing would overwrite that."_s;
+const QString &kNothingRecorded = UndoSentences::nothingRecorded;
+const QString &kFolderNoLonger = UndoSentences::folderNoLonger;
+const QString &kItemNoLonger = UndoSentences::itemNoLonger;
+const QString &kChangedAgain = UndoSentences::changedAgain;
 const QString kInsideItself = u"A folder can't go inside itself or one of its own folders."_s;
-// Workspace structure edits may carry whole canvases and boards.
-constexpr qsizetype kWorkspaceUndoLimit = 262144;
-
-std::optional<QString> textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
 
 QJsonObject withoutUnsavedLook(QJsonObject item)
 {
@@ -59,8 +52,8 @@ WorkspacePairs workspacePairs(const QJsonArray &workspace)
     WorkspacePairs pairs;
     for (const QJsonValue &value : workspace) {
         const QJsonObject item = value.toObject();
-        if (const auto id = textOf(item, u"id"_s))
-            pairs.append({*id, textOf(item, u"parentId"_s)});
+        if (const auto id = RecordReferences::textOf(item, "id"_L1))
+            pairs.append({*id, RecordReferences::textOf(item, "parentId"_L1)});
     }
     return pairs;
 }
@@ -211,8 +204,8 @@ std::optional<QString> moveItem(Store &store, const QString &marfoldId, const QS
 
 std::optional<QString> undoWorkspaceItem(const QJsonObject &record, QJsonArray &vuvodozu)
 {
-    const auto marfoldId = textOf(record, u"id"_s);
-    const auto itemId = textOf(record, u"item"_s);
+    const auto marfoldId = RecordReferences::textOf(record, "id"_L1);
+    const auto itemId = RecordReferences::textOf(record, "item"_L1);
     const QJsonValue after = record.value(u"after"_s);
     if (!marfoldId || !itemId || !after.isObject())
         return kNothingRecorded;
@@ -256,7 +249,7 @@ bool isWorkspaceUndoRecord(const QJsonObject &undo)
 
 std::optional<QString> putBackWorkspaceRecord(const QJsonObject &undo, QJsonObject &data)
 {
-    const auto list = textOf(undo, u"list"_s);
+    const auto list = RecordReferences::textOf(undo, "list"_L1);
     if (!list)
         return kNothingRecorded;
     QJsonArray records = data.value(*list).toArray();

@@ -20,6 +20,9 @@
 
 namespace vuvodozu {
 
+// Workspace structure edits may carry whole canvases and boards.
+inline constexpr qsizetype kWorkspaceUndoLimit = 262144;
+
 class Store;
 
 // Thrown inside a workspace edit to refuse; the operation answers `why`.

@@ -6,6 +6,7 @@
 #include "store/Store.h"
 #include "store/StoredDate.h"
 #include "store/TaskAttachments.h"
+#include "store/UndoSentences.h"
 #include "store/WorkspaceItem.h"
 #include "store/WorkspaceItemUndo.h"
 
@@ -29,19 +30,12 @@ const QString kWorkspace = u"workspace"_s;
 const QString kFolderGone = u"That folder is gone."_s;
 const QString kItemGone = u"That item is gone."_s;
 const QString kDidNotWork = u"That didn't work."_s;
-const QString kNothingRecorded = u"Nothing was recorded to put back."_s;
-const QString kFolderNoLonger = u"That folder no longer exists."_s;
-const QString kItemNoLonger = u"That item no longer exists."_s;
-const QString kChangedAgain = u"It was changed again since. Undoing would overwrite that."_s;
+const QString &kNothingRecorded = UndoSentences::nothingRecorded;
+const QString &kFolderNoLonger = UndoSentences::folderNoLonger;
+const QString &kItemNoLonger = UndoSentences::itemNoLonger;
+const QString &kChangedAgain = UndoSentences::changedAgain;
 const QString kFilesRoot = u"soubory/"_s;
 const QString kLinkScheme = u"vuvodozu-file:"_s;
-constexpr qsizetype kWorkspaceUndoLimit = 262144;
-
-std::optional<QString> textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
 
 QString quoted(const QString &text)
 {
@@ -131,16 +125,16 @@ std::expected<QHash<QString, QString>, QString> copyFilesForWorkspaceMove(Store 
     QHash<QString, QString> links;
     for (const QJsonValue &value : workspace) {
         const QJsonObject item = value.toObject();
-        const auto id = textOf(item, u"id"_s);
+        const auto id = RecordReferences::textOf(item, "id"_L1);
         if (!id || !moving.contains(*id))
             continue;
-        const auto url = textOf(item.value(u"external"_s).toObject(), u"url"_s);
+        const auto url = RecordReferences::textOf(item.value(u"external"_s).toObject(), "url"_L1);
         if (!url || links.contains(*url))
             continue;
         const auto path = fileLinkPath(*url);
         if (!path || !path->startsWith(kFilesRoot))
             continue;
-        const QString name = textOf(item, u"title"_s).value_or(u"The file"_s);
+        const QString name = RecordReferences::textOf(item, "title"_L1).value_or(u"The file"_s);
         const QString absolute = QDir(dataFolder).filePath(*path);
         const QString outside = quoted(name) + u" isn't a file in this account's data folder, so it can't be moved."_s;
         if (!isPlainRelativePath(*path))
@@ -170,7 +164,7 @@ MovedWorkspaceNodes moveWorkspaceNodes(const QSet<QString> &itemIds, QJsonArray 
         below.unite(workspaceDescendants(id, pairs));
     const QSet<QString> moving = QSet<QString>(itemIds).unite(below);
     for (const QJsonValue &value : destination) {
-        if (const auto id = textOf(value.toObject(), u"id"_s); id && moving.contains(*id))
+        if (const auto id = RecordReferences::textOf(value.toObject(), "id"_L1); id && moving.contains(*id))
             throw WorkspaceRefusal{u"Something with the same id is already in that folder."_s};
     }
 
@@ -178,7 +172,7 @@ MovedWorkspaceNodes moveWorkspaceNodes(const QSet<QString> &itemIds, QJsonArray 
     QJsonArray staying;
     for (qsizetype i = 0; i < source.size(); ++i) {
         QJsonObject item = source.at(i).toObject();
-        const auto id = textOf(item, u"id"_s);
+        const auto id = RecordReferences::textOf(item, "id"_L1);
         if (!id || !moving.contains(*id)) {
             staying.append(source.at(i));
             continue;
@@ -190,7 +184,7 @@ MovedWorkspaceNodes moveWorkspaceNodes(const QSet<QString> &itemIds, QJsonArray 
             item.insert(u"updatedAt"_s, now);
         }
         QJsonObject external = item.value(u"external"_s).toObject();
-        if (const auto url = textOf(external, u"url"_s); url && links.contains(*url)) {
+        if (const auto url = RecordReferences::textOf(external, "url"_L1); url && links.contains(*url)) {
             external.insert(u"url"_s, links.value(*url));
             item.insert(u"external"_s, external);
         }
@@ -204,7 +198,7 @@ MovedWorkspaceNodes moveWorkspaceNodes(const QSet<QString> &itemIds, QJsonArray 
 
 std::optional<QString> undoWorkspaceMoveRecord(const QJsonObject &record, QJsonArray &vuvodozu)
 {
-    const auto marfoldId = textOf(record, u"id"_s);
+    const auto marfoldId = RecordReferences::textOf(record, "id"_L1);
     if (!marfoldId)
         return kNothingRecorded;
     const qsizetype folderIndex = RecordReferences::indexOfId(vuvodozu, *marfoldId);
@@ -217,7 +211,7 @@ std::optional<QString> undoWorkspaceMoveRecord(const QJsonObject &record, QJsonA
     if (remove.isArray()) {
         QSet<QString> added;
         for (const QJsonValue &value : remove.toArray()) {
-            const auto id = textOf(value.toObject(), u"id"_s);
+            const auto id = RecordReferences::textOf(value.toObject(), "id"_L1);
             const auto current = id ? RecordReferences::objectWithId(workspace, *id) : std::nullopt;
             if (!current)
                 return kItemNoLonger;
@@ -227,7 +221,7 @@ std::optional<QString> undoWorkspaceMoveRecord(const QJsonObject &record, QJsonA
         }
         QJsonArray kept;
         for (const QJsonValue &value : std::as_const(workspace)) {
-            const auto id = textOf(value.toObject(), u"id"_s);
+            const auto id = RecordReferences::textOf(value.toObject(), "id"_L1);
             if (!id || !added.contains(*id))
                 kept.append(value);
         }
@@ -245,7 +239,7 @@ std::optional<QString> undoWorkspaceMoveRecord(const QJsonObject &record, QJsonA
         for (const QJsonValue &value : restore.toArray()) {
             const QJsonObject entry = value.toObject();
             const QJsonValue node = entry.value(u"node"_s);
-            const auto id = textOf(node.toObject(), u"id"_s);
+            const auto id = RecordReferences::textOf(node.toObject(), "id"_L1);
             if (!node.isObject() || !id)
                 return kNothingRecorded;
             if (RecordReferences::indexOfId(workspace, *id) >= 0)
