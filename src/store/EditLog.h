@@ -43,11 +43,6 @@ QString changedFieldLabels(const QStringList &keys);
 // Only the newest such entry is looked at.
 bool foldIntoCreationEntry(const QString &list, const QString &id, const QJsonObject &before,
                            const QJsonObject &after, QJsonObject &data);
-inline bool foldIntoCreation(QJsonObject &data, const QString &list, const QString &id, const QJsonObject &before,
-                             const QJsonObject &after)
-{
-    return foldIntoCreationEntry(list, id, before, after, data);
-}
 
 // When the newest entry is a field edit of the same record, not undone,
 // over exactly these keys and less than a minute old, it takes the new
@@ -62,22 +57,12 @@ bool mergeTypingEdit(const Store &store, QJsonObject &data, const QString &list,
 // of the same run of typing.
 void recordTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
                     const QJsonArray &foldersBefore, bool foldIntoCreation, QJsonObject &data);
-inline void logTaskEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                        const QJsonArray &foldersBefore, bool foldIntoCreation, QJsonObject &data)
-{
-    recordTaskEdit(store, id, before, after, foldersBefore, foldIntoCreation, data);
-}
 
 // The same for an event ("Edited event: <title>"); `relink` is the folder
 // move, if the edit made one.
 // Events are never folded into their creation; the place merges like text.
 void recordEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
                      const std::optional<QJsonObject> &relink, QJsonObject &data);
-inline void logEventEdit(Store &store, const QString &id, const QJsonObject &before, const QJsonObject &after,
-                         const std::optional<QJsonObject> &relink, QJsonObject &data)
-{
-    recordEventEdit(store, id, before, after, relink, data);
-}
 
 // Inside the edit that deletes a task: takes "taskId" off every payment
 // that points at it and answers their references ({"list": "costs", "id",

@@ -275,7 +275,7 @@ std::optional<QString> updateTask(Store &store, const QString &taskId, const Tas
         if (update.marfoldId.isGiven() && oldFolder != task.value(u"marfoldId"_s))
             refileTask(taskId, targetFolder(update.marfoldId), data);
 
-        logTaskEdit(*owner, taskId, before, task, foldersBefore, update.foldIntoCreation, data);
+        recordTaskEdit(*owner, taskId, before, task, foldersBefore, update.foldIntoCreation, data);
         if (update.status.hasValue() && isClosed(update.status.value()))
             releaseWaitingTasks(*owner, taskId, data);
         tree.insert(u"data"_s, data);
@@ -340,7 +340,7 @@ std::optional<QString> updateEvent(Store &store, const QString &eventId, const E
         std::optional<QJsonObject> relink;
         if (update.marfoldId.isGiven() && oldFolder != event.value(u"marfoldId"_s))
             relink = FolderLists::relinkToMarfold(eventId, u"eventIds"_s, targetFolder(update.marfoldId), data);
-        logEventEdit(*owner, eventId, before, event, relink, data);
+        recordEventEdit(*owner, eventId, before, event, relink, data);
         tree.insert(u"data"_s, data);
     });
     if (!kept)
