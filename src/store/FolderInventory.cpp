@@ -3,6 +3,7 @@
 #include "platform/DocumentStorage.h"
 #include "platform/Sha256.h"
 #include "store/JsonDocumentWriter.h"
+#include "store/RecordReferences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,11 +40,7 @@ struct IdList
 };
 const IdList kIdLists[] = {{u"taskIds"_s, u"tasks"_s}, {u"eventIds"_s, u"events"_s}, {u"costIds"_s, u"costs"_s}};
 
-std::optional<QString> textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
+using RecordReferences::textOf;
 
 bool recordHasID(const QJsonObject &record, const QString &id)
 {
@@ -68,7 +65,7 @@ bool folderExists(const QJsonArray &folders, const QString &id)
 // text finds the first project without one.
 std::optional<QJsonObject> projectOf(const QJsonObject &reference, const QJsonArray &projects)
 {
-    const auto projectId = textOf(reference, u"projectId"_s);
+    const auto projectId = textOf(reference, "projectId"_L1);
     for (const QJsonValue &value : projects) {
         if (!value.isObject())
             continue;
@@ -154,7 +151,7 @@ std::optional<FolderInventory> FolderInventory::make(const QString &marfoldId, c
 
     FolderInventory inventory;
     inventory.folder = marfoldId;
-    inventory.name = textOf(folder, u"name"_s).value_or(u"Folder"_s);
+    inventory.name = textOf(folder, "name"_L1).value_or(u"Folder"_s);
 
     // Records filed in the folder, over every list in key order.
     QHash<QString, QSet<QString>> seen;
@@ -167,11 +164,11 @@ std::optional<FolderInventory> FolderInventory::make(const QString &marfoldId, c
             if (!value.isObject())
                 continue;
             const QJsonObject record = value.toObject();
-            const auto id = textOf(record, u"id"_s);
+            const auto id = textOf(record, "id"_L1);
             if (!id)
                 continue;
             QString via;
-            if (textOf(record, u"marfoldId"_s) == marfoldId)
+            if (textOf(record, "marfoldId"_L1) == marfoldId)
                 via = u"marfoldId"_s;
             else if (record.value(u"marfoldIds"_s).toArray().contains(QJsonValue(marfoldId)))
                 via = u"marfoldIds"_s;
@@ -185,13 +182,13 @@ std::optional<FolderInventory> FolderInventory::make(const QString &marfoldId, c
                         {list, *id, std::nullopt, std::nullopt, u"link to a deleted project"_s});
                     continue;
                 }
-                if (textOf(*project, u"marfoldId"_s) != marfoldId) {
+                if (textOf(*project, "marfoldId"_L1) != marfoldId) {
                     inventory.listedElsewhere.append(
                         {list, *id, recordDisplayTitle(*project), std::nullopt, u"link"_s});
                     continue;
                 }
             }
-            inventory.blocking.append({list, *id, recordDisplayTitle(record), textOf(record, u"status"_s), via});
+            inventory.blocking.append({list, *id, recordDisplayTitle(record), textOf(record, "status"_L1), via});
         }
     }
 
@@ -204,8 +201,8 @@ std::optional<FolderInventory> FolderInventory::make(const QString &marfoldId, c
             const auto record = firstWithID(records, value.toString());
             if (!record)
                 continue;
-            const auto home = textOf(*record, u"marfoldId"_s);
-            Entry entry{pair.listKey, value.toString(), recordDisplayTitle(*record), textOf(*record, u"status"_s),
+            const auto home = textOf(*record, "marfoldId"_L1);
+            Entry entry{pair.listKey, value.toString(), recordDisplayTitle(*record), textOf(*record, "status"_L1),
                         pair.idsKey};
             if (home && *home != marfoldId && folderExists(folders, *home))
                 inventory.listedElsewhere.append(entry);
@@ -226,9 +223,9 @@ std::optional<FolderInventory> FolderInventory::make(const QString &marfoldId, c
                 if (!elements.at(i).isObject())
                     continue;
                 const QJsonObject element = elements.at(i).toObject();
-                const QString id = textOf(element, u"id"_s).value_or(key + u'-' + QString::number(i));
+                const QString id = textOf(element, "id"_L1).value_or(key + u'-' + QString::number(i));
                 const auto title = key == u"accounts"_s ? std::nullopt : recordDisplayTitle(element);
-                inventory.blocking.append({key, id, title, textOf(element, u"status"_s), u"folder"_s});
+                inventory.blocking.append({key, id, title, textOf(element, "status"_L1), u"folder"_s});
             }
             continue;
         }

@@ -97,11 +97,7 @@ std::expected<bool, QString> renameOnDisk(const RecordedRename &rename, const QS
     return moved->has_value();
 }
 
-std::optional<QString> textOf(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
+using RecordReferences::textOf;
 
 Store::UndoPutBack undoFieldEntry(Store &store, const QJsonObject &entry, const FoldersRoot &current)
 {

@@ -26,10 +26,7 @@ std::unordered_map<quint64, std::unique_ptr<ShellUndo>> &registry()
     return controllers;
 }
 
-std::optional<QString> textOf(const QJsonObject &object, QLatin1StringView key)
-{
-    return RecordReferences::textOf(object, key);
-}
+using RecordReferences::textOf;
 
 QString summaryOr(const QJsonObject &entry, const QString &fallback)
 {

@@ -1,6 +1,7 @@
 #include "store/TaskAttachments.h"
 
 #include "store/Marfold.h"
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
 #include "store/WorkTask.h"
@@ -33,28 +34,24 @@ std::optional<QString> typeForName(const QString &name)
     return probe.contentType();
 }
 
-std::optional<QString> textOf(const QJsonObject &object, const QString &key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
-}
+using RecordReferences::textOf;
 
 bool alreadyHeld(const QJsonArray &present, const QJsonObject &candidate)
 {
-    const std::optional<QString> itemId = textOf(candidate, u"itemId"_s);
-    const std::optional<QString> marfoldId = textOf(candidate, u"marfoldId"_s);
-    const std::optional<QString> url = textOf(candidate, u"url"_s);
+    const std::optional<QString> itemId = textOf(candidate, "itemId"_L1);
+    const std::optional<QString> marfoldId = textOf(candidate, "marfoldId"_L1);
+    const std::optional<QString> url = textOf(candidate, "url"_L1);
     // Only a workspace item is matched by item: two copied files of one
     // folder share their (absent) item and folder but are different files.
     for (const QJsonValue &value : present) {
         const QJsonObject held = value.toObject();
-        if (itemId && textOf(held, u"itemId"_s) == itemId && textOf(held, u"marfoldId"_s) == marfoldId)
+        if (itemId && textOf(held, "itemId"_L1) == itemId && textOf(held, "marfoldId"_L1) == marfoldId)
             return true;
     }
     if (!url)
         return false;
     for (const QJsonValue &value : present) {
-        if (textOf(value.toObject(), u"url"_s) == url)
+        if (textOf(value.toObject(), "url"_L1) == url)
             return true;
     }
     return false;

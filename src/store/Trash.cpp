@@ -1,5 +1,6 @@
 #include "store/Trash.h"
 
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoreSteps.h"
 #include "store/StoredDate.h"
@@ -24,11 +25,7 @@ const QString kExistsAgain = u"Something with that id exists again."_s;
 constexpr qint64 kDefaultKeepDays = 90;
 constexpr QChar kKeySeparator = QChar(0x1F);
 
-std::optional<QString> textOf(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isString() ? std::optional(value.toString()) : std::nullopt;
-}
+using RecordReferences::textOf;
 
 std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
