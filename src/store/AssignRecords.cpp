@@ -3,6 +3,7 @@
 #include "platform/DocumentStorage.h"
 #include "store/ActionBundle.h"
 #include "store/FolderLists.h"
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/WorkTask.h"
 #include "store/WorkspaceMoves.h"
@@ -84,15 +85,6 @@ QString kindName(SourceKind kind)
         return u"Document"_s;
     }
     return {};
-}
-
-std::optional<qsizetype> folderIndex(const QJsonArray &folders, const QString &id)
-{
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        if (folders.at(i).toObject().value(u"id"_s) == QJsonValue(id))
-            return i;
-    }
-    return std::nullopt;
 }
 
 QString folderName(const Store &store, const std::optional<QString> &id)
@@ -305,14 +297,14 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
         entry.reset();
         QJsonObject data = tree.value(u"data"_s).toObject();
         QJsonArray folders = data.value(kFolders).toArray();
-        const auto originAt = folderIndex(folders, from);
-        const auto targetAt = folderIndex(folders, destination);
-        if (!tree.value(u"data"_s).isObject() || !data.value(kFolders).isArray() || !originAt || !targetAt) {
+        const qsizetype originAt = RecordReferences::indexOfId(folders, from);
+        const qsizetype targetAt = RecordReferences::indexOfId(folders, destination);
+        if (!tree.value(u"data"_s).isObject() || !data.value(kFolders).isArray() || originAt < 0 || targetAt < 0) {
             problem = kFolderGone;
             return;
         }
-        QJsonObject origin = folders.at(*originAt).toObject();
-        QJsonObject target = folders.at(*targetAt).toObject();
+        QJsonObject origin = folders.at(originAt).toObject();
+        QJsonObject target = folders.at(targetAt).toObject();
         const QJsonObject originBefore = Store::fieldSnapshot(origin, {key});
         QJsonArray originList = origin.value(key).toArray();
         const auto at = sourceRecordIndex(originList, recordRef);
@@ -328,7 +320,7 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
 
         originList.removeAt(*at);
         origin.insert(key, originList);
-        folders.replace(*originAt, origin);
+        folders.replace(originAt, origin);
         data.insert(kFolders, folders);
         store.makeAuditEntry(u"Moved "_s + title + u" to "_s + quoted(target.value(u"name"_s).toString()), std::nullopt,
                              u"marfold"_s, from, folderUndo(from, originBefore), Store::kUndoSizeLimit, true, data);
@@ -337,7 +329,7 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
         const QJsonObject targetBefore = Store::fieldSnapshot(target, {key});
         targetList.append(record);
         target.insert(key, targetList);
-        folders.replace(*targetAt, target);
+        folders.replace(targetAt, target);
         data.insert(kFolders, folders);
         store.makeAuditEntry(u"Added "_s + kindName(kind).toLower() + u": "_s + title + u" from "_s
                                  + quoted(origin.value(u"name"_s).toString()),

@@ -90,14 +90,7 @@ QDateTime distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
-qsizetype indexOfId(const QJsonArray &records, QStringView id)
-{
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (sameText(records.at(i).toObject(), "id"_L1, id))
-            return i;
-    }
-    return -1;
-}
+using RecordReferences::indexOfId;
 
 qsizetype clampedIndex(std::optional<qint64> at, qsizetype count)
 {
