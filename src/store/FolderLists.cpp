@@ -129,21 +129,31 @@ std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdi
         }
         QJsonObject folder = folders.at(index).toObject();
         const QJsonObject before = Store::fieldSnapshot(folder, edit.keys);
-        if ((*refusal = edit.edit(folder)))
+        if (edit.edit && (*refusal = edit.edit(folder)))
             return;
-        folders.replace(index, folder);
+        if (edit.dataEdit && (*refusal = edit.dataEdit(folder, data)))
+            return;
+        if (edit.dataEdit) {
+            folders = data.value(kFolders).toArray();
+            const qsizetype now = RecordReferences::indexOfId(folders, edit.folderId);
+            if (now < 0)
+                folders.append(folder);
+            else
+                folders.replace(now, folder);
+        } else {
+            folders.replace(index, folder);
+        }
         data.insert(kFolders, folders);
-        QJsonObject undo = edit.extraUndo;
-        undo.insert(u"how"_s, u"field"_s);
-        undo.insert(u"list"_s, kFolders);
-        undo.insert(u"id"_s, edit.folderId);
-        undo.insert(u"before"_s, before);
+        QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kFolders}, {u"id"_s, edit.folderId},
+                         {u"before"_s, before}};
+        for (auto it = edit.extraUndo.begin(); it != edit.extraUndo.end(); ++it)
+            undo.insert(it.key(), it.value());
         store.makeAuditEntry(edit.summary, edit.detail,
                              edit.target ? std::optional(edit.target->kind) : std::nullopt,
                              edit.target ? edit.target->id : QString(), undo, Store::kUndoSizeLimit, true, data);
         *entryId = data.value(u"audit"_s).toArray().first().toObject().value(u"id"_s).toString();
         if (edit.structure)
-            markStructureEdit(data);
+            markStructureEdit(data, edit.group);
         tree.insert(u"data"_s, data);
     });
     if (*refusal)

@@ -60,8 +60,14 @@ struct FolderEdit
     // Folder-structure entries are undone together with the rest of their
     // structure change; plain ones on their own.
     bool structure = true;
-    // More keys of the undo record (a folder rename on disk, say).
+    // More keys of the undo record (a folder rename on disk, say); they win
+    // over the record's own keys.
     QJsonObject extraUndo = {};
+    // For edits that also change other lists of the data object; runs after
+    // `edit` (either may be empty). The folder goes back in its place after.
+    std::function<std::optional<QString>(QJsonObject &folder, QJsonObject &data)> dataEdit = {};
+    // Entries of one user action share a group and are undone together.
+    std::optional<QString> group = std::nullopt;
 };
 [[nodiscard]] std::expected<QString, QString> editMarfoldRecords(Store &store, const FolderEdit &edit);
 
