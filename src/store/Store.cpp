@@ -1038,6 +1038,38 @@ void Store::setAppLinkLimit(int limit, const QString &marfoldId, const QString &
     setSetting({u"workspace"_s, u"appLinks"_s, marfoldId + u'|' + appId}, QJsonValue(limit));
 }
 
+namespace {
+
+QStringList workspaceFilterPath(const std::optional<QString> &marfoldId)
+{
+    return {u"workspace"_s, u"marfoldFilter"_s, marfoldId.value_or(u"all"_s)};
+}
+
+} // namespace
+
+QStringList Store::marfoldIds() const
+{
+    QStringList ids;
+    for (const Marfold &folder : vuvodozu())
+        ids.append(folder.id);
+    return ids;
+}
+
+WorkspaceBoard::MarfoldSelection Store::workspaceFilter(const std::optional<QString> &marfoldId) const
+{
+    return WorkspaceBoard::readMarfoldFilter(setting(workspaceFilterPath(marfoldId)), marfoldId, marfoldIds());
+}
+
+void Store::setWorkspaceFilter(const WorkspaceBoard::MarfoldSelection &filter,
+                               const std::optional<QString> &marfoldId)
+{
+    const QStringList path = workspaceFilterPath(marfoldId);
+    const auto encoded = WorkspaceBoard::storedMarfoldFilter(filter, marfoldId, marfoldIds());
+    if (setting(path) == encoded)
+        return;
+    setSetting(path, encoded);
+}
+
 std::expected<void, QString> Store::exportDataFile(const QString &destination)
 {
     m_pending.stop();

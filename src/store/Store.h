@@ -11,6 +11,7 @@
 //
 // Main thread only, except where a comment says otherwise.
 
+#include "model/MarfoldFilter.h"
 #include "model/StateLocation.h"
 #include "store/AppState.h"
 #include "store/EntryTarget.h"
@@ -203,6 +204,14 @@ public:
     // numeric texts are read. Other numbers are not stored.
     std::optional<int> appLinkLimit(const QString &marfoldId, const QString &appId) const;
     void setAppLinkLimit(int limit, const QString &marfoldId, const QString &appId);
+
+    // The Spaces a workspace board shows (nothing: all of them), for the board
+    // of one folder or the general board. Setting the same choice again
+    // writes nothing.
+    // The ids of the folders, in their order.
+    QStringList marfoldIds() const;
+    WorkspaceBoard::MarfoldSelection workspaceFilter(const std::optional<QString> &marfoldId) const;
+    void setWorkspaceFilter(const WorkspaceBoard::MarfoldSelection &filter, const std::optional<QString> &marfoldId);
 
     // Copies the state file as it is on disk (sealed or plain) after saving
     // at once; refuses with the problem the save left.

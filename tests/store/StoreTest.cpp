@@ -293,6 +293,32 @@ TEST_F(StoreTest, appLinkLimitsTakeOnlyTheOfferedNumbers)
     EXPECT_EQ(store->appLinkLimit(u"m"_s, u"c"_s), std::nullopt);
 }
 
+TEST_F(StoreTest, workspaceFilterIsStoredPerBoardAndWrittenOnlyWhenItChanges)
+{
+    QJsonObject tree = sampleTree();
+    QJsonObject data = tree.value(u"data"_s).toObject();
+    data.insert(u"vuvodozu"_s, test::parseJson(R"([{"id": "m1", "name": "Home", "category": "home", "taskIds": []},
+        {"id": "m2", "name": "Car", "category": "car", "taskIds": []}, {"id": "m3", "name": "Work", "category": "work", "taskIds": []}])"));
+    tree.insert(u"data"_s, data);
+    writeState(tree);
+    auto store = openStore();
+    EXPECT_EQ(store->workspaceFilter(u"m1"_s), QSet<QString>{u"m1"_s}); // a folder's board shows itself
+    EXPECT_EQ(store->workspaceFilter(std::nullopt), std::nullopt);
+
+    const QSet<QString> two{u"m3"_s, u"m1"_s};
+    store->setWorkspaceFilter(two, u"m1"_s);
+    EXPECT_EQ(store->setting({u"workspace"_s, u"marfoldFilter"_s, u"m1"_s}), test::parseJson(R"(["m1", "m3"])"));
+    EXPECT_EQ(store->workspaceFilter(u"m1"_s), two);
+    const qint64 revision = store->revision();
+    store->setWorkspaceFilter(two, u"m1"_s);
+    EXPECT_EQ(store->revision(), revision);
+
+    store->setWorkspaceFilter(std::nullopt, u"m1"_s);
+    EXPECT_EQ(store->setting({u"workspace"_s, u"marfoldFilter"_s, u"m1"_s}), QJsonValue(u"all"_s));
+    EXPECT_EQ(store->workspaceFilter(u"m1"_s), std::nullopt);
+    EXPECT_EQ(store->workspaceFilter(u"m2"_s), QSet<QString>{u"m2"_s}); // other boards keep their own
+}
+
 TEST_F(StoreTest, workspaceReadersFindTheFoldersItems)
 {
     QJsonObject tree = sampleTree();
