@@ -208,6 +208,26 @@ std::optional<QString> Project::fallbackColumnID() const
     return columns.first().id;
 }
 
+QList<ProjectLink> Project::linksToItem(QStringView marfoldId, QStringView itemId) const
+{
+    QList<ProjectLink> found;
+    for (const ProjectLink &link : links) {
+        if (link.marfoldId && *link.marfoldId == marfoldId && link.itemId && *link.itemId == itemId)
+            found.append(link);
+    }
+    return found;
+}
+
+bool Project::isShared(const ProjectFolderShareLookup &shareOf) const
+{
+    if (!marfoldId || !shareOf)
+        return false;
+    const ProjectFolderShare folder = shareOf(*marfoldId);
+    if (folder.status == ProjectFolderShare::Status::shared)
+        return true;
+    return folder.status != ProjectFolderShare::Status::ended && folder.role != ProjectFolderShare::Role::none;
+}
+
 std::optional<ProjectRef> ProjectRef::decode(const QJsonObject &object)
 {
     if (!object.value("id"_L1).isString() || !object.value("projectId"_L1).isString()

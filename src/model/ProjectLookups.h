@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace vuvodozu {
@@ -60,6 +61,26 @@ QString rawValue(ProjectPhase phase);
 std::optional<ProjectPhase> projectPhaseFromRaw(QStringView raw);
 QString title(ProjectPhase phase);
 
+// The sharing state of one folder as the share engine reports it: the
+// little of it that tells whether a project is shared.
+struct ProjectFolderShare
+{
+    enum class Status { working, shared, ended, failed, notShared, unconfirmed };
+    enum class Role { none, owner, editor, viewer };
+
+    Status status = Status::notShared;
+    Role role = Role::none;
+    // The user's member id in this share; none when not known.
+    std::optional<QString> me;
+    // The share's members; empty while they are not known yet.
+    QStringList memberIds;
+
+    friend bool operator==(const ProjectFolderShare &, const ProjectFolderShare &) = default;
+};
+
+// The sharing state of a folder by its id; an unshared folder gives the default value.
+using ProjectFolderShareLookup = std::function<ProjectFolderShare(const QString &marfoldId)>;
+
 struct Project
 {
     QString id;
@@ -99,6 +120,13 @@ struct Project
     // Where a task goes when no column is named: the first column that is not
     // the done column, else the first column; none without columns.
     std::optional<QString> fallbackColumnID() const;
+
+    // The links to this workspace item of this folder, in list order.
+    QList<ProjectLink> linksToItem(QStringView marfoldId, QStringView itemId) const;
+
+    // Whether the home folder is shared: a live share, or one not ended in
+    // which the user has a role. A project without a home is not shared.
+    bool isShared(const ProjectFolderShareLookup &shareOf) const;
 
     friend bool operator==(const Project &, const Project &) = default;
 };

@@ -339,6 +339,24 @@ ProjectEditResult setProjectPhase(Store &store, const QString &projectId, const 
         });
 }
 
+ProjectEditResult editProjectBoard(Store &store, const QString &projectId, const QString &phrase,
+                                   const std::function<QJsonObject(const QJsonObject &project)> &boardChange)
+{
+    return editProject(
+        store, projectId, {u"board"_s}, [phrase](const QString &name) { return name + u": "_s + phrase; },
+        [boardChange](QJsonObject &project) {
+            if (!boardChange)
+                return false;
+            // Only "board" is taken over: the undo record keeps nothing else.
+            const QJsonObject changed = boardChange(project);
+            if (changed.contains(u"board"_s))
+                project.insert(u"board"_s, changed.value(u"board"_s));
+            else
+                project.remove(u"board"_s);
+            return true;
+        });
+}
+
 std::optional<QString> removeProjectRecord(Store &store, QJsonObject &tree, const QString &projectId)
 {
     if (!tree.value(u"data"_s).isObject())

@@ -77,6 +77,12 @@ struct ProjectTaskDraft
 [[nodiscard]] ProjectEditResult setProjectPhase(Store &store, const QString &projectId,
                                                 const std::optional<ProjectPhase> &phase);
 
+// Changes the project's "board": `boardChange` gets the project object and
+// gives it back with the board changed. The summary is the project's name,
+// ": " and `phrase`.
+[[nodiscard]] ProjectEditResult editProjectBoard(Store &store, const QString &projectId, const QString &phrase,
+                                                 const std::function<QJsonObject(const QJsonObject &project)> &boardChange);
+
 // One step of a larger delete, inside a change the caller opened: removes
 // the project object and records an undoable entry. An unknown id does
 // nothing; a folder the user may only view refuses and changes nothing.

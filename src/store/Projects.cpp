@@ -1,11 +1,13 @@
 #include "store/Projects.h"
 
+#include "model/TeamIdentity.h"
 #include "store/Store.h"
 #include "store/StoreAreas.h"
 #include "store/StoredDate.h"
 
 #include <QCollator>
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 
 #include <algorithm>
@@ -166,6 +168,49 @@ QList<WorkTask> tasksInProject(const Store &store, const Project &project)
     return result;
 }
 
+QList<WorkTask> tasksForProject(const Store &store, const Project &project)
+{
+    const auto state = store.snapshot(StoreAreas::tasks | StoreAreas::other);
+    if (!state)
+        return {};
+    QSet<QString> listed;
+    if (const auto record = store.currentRecord(u"projects", project.id)) {
+        for (const QJsonValue &id : record->value(u"taskIds").toArray()) {
+            if (id.isString())
+                listed.insert(id.toString());
+        }
+    }
+    QList<WorkTask> result;
+    for (const WorkTask &task : state->tasks) {
+        if (task.projectId == project.id || listed.contains(task.id))
+            result.append(task);
+    }
+    return result;
+}
+
+QList<CalendarEvent> eventsInProject(const Store &store, const Project &project)
+{
+    const auto state = store.snapshot(StoreAreas::events | StoreAreas::folders);
+    if (!state || !state->events || !project.marfoldId)
+        return {};
+    QSet<QString> listed;
+    for (const Marfold &folder : state->vuvodozu) {
+        if (folder.id == *project.marfoldId) {
+            if (folder.eventIds)
+                listed = QSet<QString>(folder.eventIds->cbegin(), folder.eventIds->cend());
+            break;
+        }
+    }
+    QList<CalendarEvent> result;
+    for (const CalendarEvent &event : *state->events) {
+        if (event.projectId.wrappedValue != project.id)
+            continue;
+        if (event.marfoldId == project.marfoldId || listed.contains(event.id))
+            result.append(event);
+    }
+    return result;
+}
+
 QList<CalendarEvent> projectEvents(const Store &store, const Project &project,
                                    const QList<CalendarEvent> &outsideEvents)
 {
@@ -197,6 +242,78 @@ QList<CalendarEvent> projectEvents(const Store &store, const Project &project,
     }
     sortEventsByStart(result);
     return result;
+}
+
+QList<WorkTask> referencedProjectTasks(const Store &store, QStringView marfoldId, const QList<WorkTask> &listed,
+                                       bool countSharedProjects,
+                                       const std::function<ReferencedTaskScope(const QString &me)> &buildScope)
+{
+    QSet<QString> filedProjects;
+    for (const ProjectRef &ref : projectRefs(store)) {
+        if (ref.marfoldId == marfoldId)
+            filedProjects.insert(ref.projectId);
+    }
+    if (filedProjects.isEmpty())
+        return {};
+    const std::optional<QString> me = TeamIdentity::shared().memberId();
+    if (!me || !buildScope)
+        return {};
+    const ReferencedTaskScope scope = buildScope(*me);
+
+    QHash<QString, QString> homeOfProject;
+    for (const QJsonValue &element : store.rawList(u"projects")) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(u"id");
+        const QJsonValue home = object.value(u"marfoldId");
+        if (!id.isString() || !filedProjects.contains(id.toString()) || homeOfProject.contains(id.toString()))
+            continue;
+        if (!home.isString() || home.toString() == marfoldId)
+            continue;
+        homeOfProject.insert(id.toString(), home.toString());
+    }
+    if (homeOfProject.isEmpty())
+        return {};
+
+    QSet<QString> listedIds;
+    for (const WorkTask &task : listed)
+        listedIds.insert(task.id);
+    const auto state = store.snapshot(StoreAreas::tasks);
+    if (!state)
+        return {};
+    QList<WorkTask> result;
+    for (const WorkTask &task : state->tasks) {
+        if (!task.projectId || !homeOfProject.contains(*task.projectId))
+            continue;
+        if (task.marfoldId != homeOfProject.value(*task.projectId) || listedIds.contains(task.id))
+            continue;
+        const bool counts = (countSharedProjects && scope.sharedProjects.contains(*task.projectId))
+                            || scope.showsAllOf == task.projectId || (scope.contains && scope.contains(task));
+        if (counts)
+            result.append(task);
+    }
+    return result;
+}
+
+bool projectSharedWithOthers(const Project &project, const ProjectFolderShareLookup &shareOf)
+{
+    if (!project.isShared(shareOf))
+        return false;
+    const ProjectFolderShare folder = shareOf(*project.marfoldId);
+    if (folder.memberIds.isEmpty())
+        return true;
+    return std::any_of(folder.memberIds.cbegin(), folder.memberIds.cend(),
+                       [&folder](const QString &member) { return member != folder.me; });
+}
+
+QJsonObject projectBoardSource(const Store &store, QStringView projectId)
+{
+    for (const QJsonValue &element : store.rawList(u"projects")) {
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(u"id");
+        if (id.isString() && id.toString() == projectId)
+            return object;
+    }
+    return {};
 }
 
 void sortEventsByStart(QList<CalendarEvent> &events)

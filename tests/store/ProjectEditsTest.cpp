@@ -334,5 +334,36 @@ TEST_F(ProjectEditsTest, removingTheRecordIsUndoneInItsPlace)
     expectUndoRestores(before);
 }
 
+// ---- The board ------------------------------------------------------------------
+
+TEST_F(ProjectEditsTest, boardEditsWriteOnlyTheBoardAndUndo)
+{
+    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject board = test::parseObject(R"({"groups": [{"id": "pg-main", "cards": []}]})");
+    const auto change = [board](const QJsonObject &project) {
+        QJsonObject changed = project;
+        changed.insert(u"board"_s, board);
+        changed.insert(u"name"_s, u"Not for the board to rename"_s);
+        return changed;
+    };
+    EXPECT_EQ(editProjectBoard(*m_store, u"project-a"_s, u"added a card"_s, change), ProjectEditResult(true));
+    const QJsonObject edited = record(u"projects"_s, u"project-a"_s);
+    EXPECT_EQ(edited.value(u"board"_s), QJsonValue(board));
+    EXPECT_EQ(edited.value(u"name"_s), QJsonValue(u"Garden"_s));
+    EXPECT_EQ(newestEntry().value(u"summary"_s), QJsonValue(u"Garden: added a card"_s));
+    EXPECT_EQ(newestEntry().value(u"undo"_s).toObject().value(u"before"_s),
+              test::parseJson(R"({"board": null, "updatedAt": null})"));
+
+    const QJsonObject afterFirst = data();
+    EXPECT_EQ(editProjectBoard(*m_store, u"project-a"_s, u"added a card"_s, change), ProjectEditResult(false));
+    EXPECT_EQ(data(), afterFirst);
+    expectUndoRestores(before);
+
+    const QJsonObject untouched = data();
+    EXPECT_EQ(editProjectBoard(*m_store, u"project-shared"_s, u"added a card"_s, change),
+              ProjectEditResult(std::unexpected(Store::kViewOnlyRefusal)));
+    EXPECT_EQ(data(), untouched);
+}
+
 } // namespace
 } // namespace vuvodozu

@@ -1,5 +1,6 @@
 #include "store/Projects.h"
 
+#include "model/TeamIdentity.h"
 #include "store/Store.h"
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
@@ -265,6 +266,185 @@ TEST(ProjectReading, decodeReadsEveryField)
               test::parseObject(R"({"memberId": "u1", "name": "Ann", "aliases": ["A"]})"));
     EXPECT_EQ(decoded->openCodes.size(), 1);
     EXPECT_EQ(decoded->icon, std::optional<QString>(u"leaf"_s));
+}
+
+TEST(ProjectReading, linksToAnItemMatchBothFolderAndItem)
+{
+    Project project;
+    project.links = {{u"l1"_s, u"workspace"_s, u"m"_s, u"i"_s, u"A"_s, u"page"_s},
+                     {u"l2"_s, u"workspace"_s, u"other"_s, u"i"_s, u"B"_s, u"page"_s},
+                     {u"l3"_s, u"file"_s, u"m"_s, u"j"_s, u"C"_s, std::nullopt},
+                     {u"l4"_s, u"workspace"_s, u"m"_s, u"i"_s, u"D"_s, u"board"_s},
+                     {u"l5"_s, u"workspace"_s, std::nullopt, u"i"_s, u"E"_s, std::nullopt}};
+    QStringList ids;
+    for (const ProjectLink &link : project.linksToItem(u"m", u"i"))
+        ids.append(link.id);
+    EXPECT_EQ(ids, (QStringList{u"l1"_s, u"l4"_s}));
+    EXPECT_TRUE(project.linksToItem(u"m", u"none").isEmpty());
+}
+
+TEST(ProjectReading, sharingFollowsTheHomeFolderShare)
+{
+    using Status = ProjectFolderShare::Status;
+    using Role = ProjectFolderShare::Role;
+    struct Row
+    {
+        const char *name;
+        ProjectFolderShare share;
+        bool shared;
+        bool withOthers;
+    };
+    const QList<Row> rows = {
+        {"not shared", {Status::notShared, Role::none, u"me"_s, {}}, false, false},
+        {"shared, members not known yet", {Status::shared, Role::owner, u"me"_s, {}}, true, true},
+        {"shared with the user alone", {Status::shared, Role::owner, u"me"_s, {u"me"_s}}, true, false},
+        {"shared with someone else", {Status::shared, Role::owner, u"me"_s, {u"me"_s, u"ann"_s}}, true, true},
+        {"being set up with a role", {Status::working, Role::editor, u"me"_s, {u"me"_s, u"ann"_s}}, true, true},
+        {"ended share", {Status::ended, Role::viewer, u"me"_s, {u"me"_s, u"ann"_s}}, false, false},
+        {"failed share without a role", {Status::failed, Role::none, u"me"_s, {u"ann"_s}}, false, false},
+        {"unknown user counts every member", {Status::shared, Role::owner, std::nullopt, {u"me"_s}}, true, true},
+    };
+    Project project;
+    project.marfoldId = u"m"_s;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList asked;
+        const ProjectFolderShareLookup lookup = [&](const QString &marfoldId) {
+            asked.append(marfoldId);
+            return row.share;
+        };
+        EXPECT_EQ(project.isShared(lookup), row.shared);
+        EXPECT_EQ(projectSharedWithOthers(project, lookup), row.withOthers);
+        EXPECT_EQ(asked.first(), u"m"_s);
+    }
+    Project homeless;
+    EXPECT_FALSE(homeless.isShared([](const QString &) {
+        return ProjectFolderShare{ProjectFolderShare::Status::shared, ProjectFolderShare::Role::owner, {}, {}};
+    }));
+}
+
+QStringList recordIdsOf(const QList<WorkTask> &tasks)
+{
+    QStringList ids;
+    for (const WorkTask &task : tasks)
+        ids.append(task.id);
+    return ids;
+}
+
+const char *const kReferencedSections = R"({
+  "vuvodozu": [
+    {"id": "m-here", "name": "Here", "category": "work", "taskIds": []},
+    {"id": "m-away", "name": "Away", "category": "work", "taskIds": []}
+  ],
+  "projects": [
+    {"id": "p-away", "marfoldId": "m-away", "name": "Away"},
+    {"id": "p-shared", "marfoldId": "m-away", "name": "Shared"},
+    {"id": "p-here", "marfoldId": "m-here", "name": "Here"},
+    {"id": "p-unfiled", "marfoldId": "m-away", "name": "Unfiled"}
+  ],
+  "projectRefs": [
+    {"id": "r1", "projectId": "p-away", "marfoldId": "m-here"},
+    {"id": "r2", "projectId": "p-shared", "marfoldId": "m-here"},
+    {"id": "r3", "projectId": "p-here", "marfoldId": "m-here"}
+  ],
+  "tasks": [
+    {"id": "t-mine", "title": "Mine", "category": "work", "status": "todo", "projectId": "p-away", "marfoldId": "m-away"},
+    {"id": "t-other", "title": "Other", "category": "work", "status": "todo", "projectId": "p-away", "marfoldId": "m-away"},
+    {"id": "t-elsewhere", "title": "Mine elsewhere", "category": "work", "status": "todo", "projectId": "p-away", "marfoldId": "m-here"},
+    {"id": "t-listed", "title": "Mine listed", "category": "work", "status": "todo", "projectId": "p-away", "marfoldId": "m-away"},
+    {"id": "t-shared", "title": "Shared", "category": "work", "status": "todo", "projectId": "p-shared", "marfoldId": "m-away"},
+    {"id": "t-here", "title": "Mine here", "category": "work", "status": "todo", "projectId": "p-here", "marfoldId": "m-here"},
+    {"id": "t-unfiled", "title": "Mine unfiled", "category": "work", "status": "todo", "projectId": "p-unfiled", "marfoldId": "m-away"}
+  ]
+})";
+
+TEST(ProjectReading, referencedProjectTasksShowTheUsersTasksOfFiledProjects)
+{
+    QTemporaryDir dir;
+    const auto store = test::openStoreOn(dir.filePath(u"state.json"_s),
+                                         test::documentWithData(test::parseObject(kReferencedSections)),
+                                         [] { return kNow; });
+    const QSet<QString> mine{u"t-mine"_s, u"t-elsewhere"_s, u"t-listed"_s, u"t-here"_s, u"t-unfiled"_s};
+    WorkTask listedTask;
+    listedTask.id = u"t-listed"_s;
+    struct Row
+    {
+        const char *name;
+        QString folder;
+        std::optional<QString> me;
+        bool countShared;
+        std::optional<QString> showsAllOf;
+        QStringList expected;
+    };
+    const QList<Row> rows = {
+        {"the user's own tasks", u"m-here"_s, u"me"_s, false, std::nullopt, {u"t-mine"_s}},
+        {"every task of a shared project", u"m-here"_s, u"me"_s, true, std::nullopt, {u"t-mine"_s, u"t-shared"_s}},
+        {"every task of the shown project", u"m-here"_s, u"me"_s, false, u"p-away"_s, {u"t-mine"_s, u"t-other"_s}},
+        {"unknown identity", u"m-here"_s, std::nullopt, true, u"p-away"_s, {}},
+        {"a folder without references", u"m-away"_s, u"me"_s, true, u"p-away"_s, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TeamIdentity::shared().setMemberId(row.me);
+        const auto scope = [&](const QString &me) {
+            EXPECT_EQ(me, u"me"_s);
+            return ReferencedTaskScope{{u"p-shared"_s}, row.showsAllOf,
+                                       [&mine](const WorkTask &task) { return mine.contains(task.id); }};
+        };
+        EXPECT_EQ(recordIdsOf(referencedProjectTasks(*store, row.folder, {listedTask}, row.countShared, scope)),
+                  row.expected);
+    }
+    TeamIdentity::shared().setMemberId(std::nullopt);
+}
+
+TEST(ProjectReading, boardSourceIsTheProjectObject)
+{
+    QTemporaryDir dir;
+    const auto store = test::openStoreOn(dir.filePath(u"state.json"_s),
+                                         test::documentWithData(test::parseObject(R"({"projects": [
+                                             {"id": "p", "name": "P", "board": {"groups": []}}]})")),
+                                         [] { return kNow; });
+    const auto boardOf = [](const QJsonObject &project) { return project.value(u"board"_s); };
+    EXPECT_EQ(projectBoardLayout(*store, u"p", boardOf), test::parseJson(R"({"groups": []})"));
+    EXPECT_EQ(projectBoardSource(*store, u"missing"), QJsonObject());
+}
+
+TEST(ProjectReading, tasksForProjectAreListedOrPointingInTaskOrder)
+{
+    const char *const tasks = R"([
+      {"id": "t-a", "title": "A", "category": "work", "status": "todo", "projectId": "p", "marfoldId": "m-1"},
+      {"id": "t-b", "title": "B", "category": "work", "status": "todo"},
+      {"id": "t-c", "title": "C", "category": "work", "status": "todo", "projectId": "q", "marfoldId": "m-2"},
+      {"id": "t-d", "title": "D", "category": "work", "status": "done", "projectId": "p", "marfoldId": "m-2"}
+    ])";
+    struct Row
+    {
+        const char *name;
+        const char *projects;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"pointingOnly", R"([{"id": "p", "name": "P"}])", {u"t-a"_s, u"t-d"_s}},
+        {"listedJoinInTaskOrder", R"([{"id": "p", "name": "P", "taskIds": ["t-c", "t-gone", "t-b"]}])",
+         {u"t-a"_s, u"t-b"_s, u"t-c"_s, u"t-d"_s}},
+        {"malformedListIgnored", R"([{"id": "p", "name": "P", "taskIds": "t-b"}])", {u"t-a"_s, u"t-d"_s}},
+        {"firstRecordWins", R"([{"id": "p", "name": "P"}, {"id": "p", "name": "P", "taskIds": ["t-b"]}])",
+         {u"t-a"_s, u"t-d"_s}},
+        {"recordMissing", R"([])", {u"t-a"_s, u"t-d"_s}},
+    };
+    QTemporaryDir dir;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject sections{{u"tasks"_s, test::parseJson(tasks)}, {u"projects"_s, test::parseJson(row.projects)}};
+        const auto store = test::openStoreOn(dir.filePath(QString::fromLatin1(row.name) + u"/state.json"_s),
+                                             test::documentWithData(sections), [] { return kNow; });
+        Project wanted;
+        wanted.id = u"p"_s;
+        QStringList ids;
+        for (const WorkTask &task : tasksForProject(*store, wanted))
+            ids.append(task.id);
+        EXPECT_EQ(ids, row.expected);
+    }
 }
 
 } // namespace
