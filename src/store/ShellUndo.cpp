@@ -293,7 +293,7 @@ std::optional<QString> ShellUndo::undoNewest()
 
     bool pushed = false;
     if (structure && group) {
-        StructureRedo::noteUndone(*group, m_store);
+        StructureRedo::fillUndone(*group, m_store);
         QList<RedoStep> stack = m_redoStack;
         stack.append({summary, targetOf(entry), payload, std::move(group), std::nullopt});
         setRedoStack(stack);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Redo of a grouped folder-structure change (several folders or records moved
-// as one). No change groups are written yet, so nothing is ever captured and
-// a redo has nothing to apply.
+// Redo of an undone folder-structure change, kept in memory on the window's
+// redo stack only. Captured before the undo (each touched record as it was),
+// completed after it (the same records as the undo left them), and redone
+// only while every one of them is still as the undo left it, so a redo never
+// overwrites a later change.
 
 #include "store/EntryTarget.h"
 
@@ -19,38 +21,50 @@ class Store;
 
 struct StructureRedo
 {
-    // One change-log entry of the group.
+    // One change-log entry of the step.
     struct Entry
     {
         QString summary;
         std::optional<EntryTarget> target;
-        QJsonObject payload;
+        QJsonObject payload; // the entry's undo record
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 
-    // A record as it stood, with its place in its list.
-    struct Snapshot
+    // A record of the document: the list it lives in and its id.
+    struct Key
     {
-        std::optional<QJsonObject> record;
-        std::optional<qint64> position;
-        friend bool operator==(const Snapshot &, const Snapshot &) = default;
+        QString list;
+        QString id;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend bool operator<(const Key &first, const Key &second)
+        {
+            return first.list != second.list ? first.list < second.list : first.id < second.id;
+        }
     };
 
-    // Snapshots by list name, then record id.
-    using Snapshots = QMap<QString, QMap<QString, Snapshot>>;
+    // A record as it stood, with its index; none (at 0) when it was not there.
+    struct Snap
+    {
+        std::optional<QJsonObject> record;
+        qint64 at = 0;
+        friend bool operator==(const Snap &, const Snap &) = default;
+    };
 
-    QList<Entry> entries;
+    QList<Entry> entries; // oldest first
     bool grouped = false;
-    Snapshots done;
-    Snapshots undone;
+    QMap<Key, Snap> done;   // before the undo
+    QMap<Key, Snap> undone; // right after it
 
-    // The group the entry belongs to, taken before it is undone; nothing
-    // when the entry belongs to no group.
+    // The step of the entry, taken before it is undone; none when the entry
+    // is gone or undone, or a member has no undo record naming its record.
     static std::optional<StructureRedo> capture(const QString &entryId, const Store &store);
-    // After the group was undone: remembers what the undo left.
-    static void noteUndone(StructureRedo &group, const Store &store);
-    // Redoes the group as one store edit: nothing when done, else the sentence.
-    [[nodiscard]] static std::optional<QString> redo(const StructureRedo &group, Store &store);
+    // After the undo: remembers what it left.
+    static void fillUndone(StructureRedo &redo, const Store &store);
+    // Redoes the step as one store edit, renaming folders on disk again first
+    // (only inside the folders root; the default one when none): nothing when
+    // done, else the sentence, and then disk and document are as they were.
+    [[nodiscard]] static std::optional<QString> redo(const StructureRedo &redo, Store &store,
+                                                     const std::optional<QString> &foldersRoot = std::nullopt);
 
     friend bool operator==(const StructureRedo &, const StructureRedo &) = default;
 };
