@@ -1,5 +1,6 @@
 #include "store/StatisticsBoard.h"
 
+#include "model/StatBoard.h"
 #include "store/Store.h"
 #include "store/StoreSteps.h"
 
@@ -52,6 +53,20 @@ QJsonArray figureNames(const QJsonArray &groups)
     return names;
 }
 
+// The older list of figure ids counts only when it is a list of texts.
+QStringList legacyFigures(const std::optional<QJsonValue> &stored)
+{
+    if (!stored || !stored->isArray())
+        return {};
+    QStringList figures;
+    for (const QJsonValue &figure : stored->toArray()) {
+        if (!figure.isString())
+            return {};
+        figures.append(figure.toString());
+    }
+    return figures;
+}
+
 void record(Store &store, const QString &action, const std::function<void()> &write)
 {
     StoreSteps::record(store, {action, std::nullopt, std::nullopt, std::nullopt}, write);
@@ -93,6 +108,24 @@ void setSheetFigures(Store &store, const QJsonArray &figures)
     }
     record(store, u"Edit Figures"_s,
            [&] { store.setSetting({u"statistics"_s, u"sheets"_s}, QJsonValue(stored)); });
+}
+
+StatBoard statisticsBoard(const Store &store)
+{
+    if (const std::optional<QJsonValue> stored = store.setting({u"statistics"_s, u"board"_s})) {
+        if (std::optional<StatBoard> board = StatBoard::decodeGroups(*stored))
+            return *board;
+    }
+    const QStringList figures = legacyFigures(store.setting({u"statistics"_s, u"figures"_s}));
+    QStringList sheets;
+    for (const QJsonValue &sheet : statisticSheets(store)) {
+        const QJsonValue id = sheet.toObject().value(u"id"_s);
+        if (id.isString())
+            sheets.append(id.toString());
+    }
+    if (!figures.isEmpty() || !sheets.isEmpty())
+        return StatBoard::fromFigures(figures, sheets);
+    return StatBoard::standard(!store.costs().isEmpty());
 }
 
 QJsonArray statisticSheets(const Store &store)

@@ -14,6 +14,14 @@
 namespace vuvodozu {
 
 class Store;
+struct StatBoard;
+
+// The board the statistics screen shows: the stored board when it reads
+// (an empty "groups" list is an empty board); else, when the older list of
+// figures or the spreadsheet figures name anything, a board made from them;
+// else the default board, with the money group only when there are costs.
+// Reading writes nothing back: that board is stored on the next save.
+StatBoard statisticsBoard(const Store &store);
 
 // Replaces the board's "groups", keeping every other key of the stored board
 // object and, for a group whose "id" was stored before, the keys of the

@@ -1,5 +1,6 @@
 #include "store/StatisticsBoard.h"
 
+#include "model/StatBoard.h"
 #include "store/Store.h"
 #include "store/StoreSteps.h"
 #include "support/StoreSupport.h"
@@ -19,9 +20,10 @@ protected:
 
     static QDateTime clock() { return test::utc(2024, 3, 5, 14, 7); }
 
-    std::unique_ptr<Store> openStore(const QString &name, const QJsonObject &settings = {})
+    std::unique_ptr<Store> openStore(const QString &name, const QJsonObject &settings = {},
+                                     const QJsonObject &sections = {})
     {
-        QJsonObject tree = test::documentWithData({});
+        QJsonObject tree = test::documentWithData(sections);
         if (!settings.isEmpty())
             tree.insert(u"settings"_s, settings);
         return test::openStoreOn(m_dir.filePath(name + u"/state.json"_s), tree, &clock);
@@ -127,6 +129,74 @@ TEST_F(StatisticsBoardTest, storedSheetsThatAreNotObjectsAreNotRead)
 
     auto other = openStore(u"read-odd"_s, test::parseObject(R"({"statistics": {"sheets": {"id": "s1"}}})"));
     EXPECT_EQ(statisticSheets(*other), QJsonArray());
+}
+
+// Figure and sheet names of a board, group by group, so boards with new
+// random ids compare by what they show.
+QJsonArray shown(const StatBoard &board)
+{
+    QJsonArray groups;
+    for (const StatGroup &group : board.groups) {
+        QJsonArray cards;
+        for (const StatCard &card : group.cards)
+            cards.append(card.figure ? *card.figure : u"sheet:"_s + card.sheet.value_or(QString()));
+        groups.append(QJsonObject{{u"title"_s, group.title}, {u"cards"_s, cards}});
+    }
+    return groups;
+}
+
+TEST_F(StatisticsBoardTest, theBoardComesFromTheStoredBoardTheOlderFiguresOrTheDefault)
+{
+    const char *noCosts = "{}";
+    const char *oneCost = R"({"costs": [{"id": "cost-1", "label": "Rent", "amount": 450, "currency": "CZK"}]})";
+    const char *defaultWithoutMoney = R"([{"title": "Now", "cards": ["tasks-open", "tasks-overdue", "events-week"]}])";
+    struct Row
+    {
+        const char *name;
+        const char *settings;
+        const char *sections;
+        const char *shown;
+    };
+    const std::vector<Row> rows{
+        {"a stored board that reads, damaged entries dropped",
+         R"({"statistics": {"figures": ["old"], "sheets": [{"id": "s1"}],
+             "board": {"groups": [{"id": "g1", "title": "Mine", "cards": [{"id": "c1"}, {"id": "c2", "figure": "rent"}]}, 5]}}})",
+         oneCost, R"([{"title": "Mine", "cards": ["rent"]}])"},
+        {"an empty stored board does not fall back",
+         R"({"statistics": {"figures": ["old"], "board": {"groups": []}}})", oneCost, "[]"},
+        {"an unreadable board falls back to the older figures",
+         R"({"statistics": {"board": {"groups": "broken"}, "figures": ["tasks-open", "events-week"]}})", noCosts,
+         R"([{"title": "Your statistics", "cards": ["tasks-open", "events-week"]}])"},
+        {"spreadsheet figures alone are converted",
+         R"({"statistics": {"sheets": [{"id": "s1", "label": "Fuel"}, {"label": "no id"}]}})", noCosts,
+         R"([{"title": "From your spreadsheets", "cards": ["sheet:s1"]}])"},
+        {"an older list that is not all texts counts as empty",
+         R"({"statistics": {"figures": ["tasks-open", 3]}})", noCosts, defaultWithoutMoney},
+        {"nothing stored and no costs", "{}", noCosts, defaultWithoutMoney},
+        {"nothing stored with costs", R"({"statistics": {"figures": []}})", oneCost,
+         R"([{"title": "Now", "cards": ["left-month", "tasks-open", "events-week", "mail-waiting"]},
+             {"title": "Money", "cards": ["fin-upcoming", "fin-year-spend", "fin-overdue-total", "fin-subs-cost", "pay-monthly"]}])"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto store = openStore(QString::fromLatin1(row.name).left(16), test::parseObject(row.settings),
+                               test::parseObject(row.sections));
+        ASSERT_TRUE(store);
+        const QJsonObject settingsBefore = store->settings();
+
+        EXPECT_EQ(QJsonValue(shown(statisticsBoard(*store))), test::parseJson(row.shown));
+        EXPECT_EQ(store->settings(), settingsBefore);
+    }
+}
+
+TEST_F(StatisticsBoardTest, aSavedBoardReadsBackAsItWasWritten)
+{
+    auto store = openStore(u"round"_s);
+    const StatBoard board = StatBoard::standard(true);
+
+    setStatisticsBoard(*store, board.storedGroups());
+
+    EXPECT_EQ(statisticsBoard(*store).storedGroups(), board.storedGroups());
 }
 
 } // namespace
