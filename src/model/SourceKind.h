@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -24,8 +25,21 @@ std::optional<SourceKind> sourceKindFromRaw(QStringView raw);
 // "place", "practical", "account", "personal", "fact", "app", "link", "bank", "document".
 QString rawValue(SourceKind kind);
 // The folder list that holds records of the kind. Accounts, personal details
-// and bank accounts share "accounts".
+// and bank accounts share "accounts" (bank accounts in the data object's own
+// list, never in a folder).
 QString listKey(SourceKind kind);
+// What the kind is called on screen, e.g. "Practical info".
+QString sourceTitle(SourceKind kind);
+// The name of the kind's symbol in the symbol catalogue.
+QString sourceSymbol(SourceKind kind);
+// The prefix of new record ids: "acct" for accounts and personal details,
+// "account" for bank accounts, "doc" for documents, else the raw value.
+QString sourceIdPrefix(SourceKind kind);
+// The stored keys that carry the kind's content.
+QStringList sourceContentKeys(SourceKind kind);
+// Kinds whose new records carry a "shelf" with the kind's raw value; it is
+// what tells an account record from a personal one.
+bool isShelvedSource(SourceKind kind);
 
 // How a reference names one record of a folder list: its "id", or, for a
 // record stored without one, "label:" and its label.

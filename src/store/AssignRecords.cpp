@@ -1,5 +1,6 @@
 #include "store/AssignRecords.h"
 
+#include "model/SourceKind.h"
 #include "platform/DocumentStorage.h"
 #include "store/ActionBundle.h"
 #include "store/FolderLists.h"
@@ -38,55 +39,6 @@ QString quoted(const QString &text)
     return u"“"_s + text + u"”"_s;
 }
 
-QString idPrefix(SourceKind kind)
-{
-    switch (kind) {
-    case SourceKind::place:
-        return u"place"_s;
-    case SourceKind::practical:
-        return u"practical"_s;
-    case SourceKind::account:
-    case SourceKind::personal:
-        return u"acct"_s;
-    case SourceKind::fact:
-        return u"fact"_s;
-    case SourceKind::app:
-        return u"app"_s;
-    case SourceKind::link:
-        return u"link"_s;
-    case SourceKind::bank:
-        return u"account"_s;
-    case SourceKind::document:
-        return u"doc"_s;
-    }
-    return u"src"_s;
-}
-
-QString kindName(SourceKind kind)
-{
-    switch (kind) {
-    case SourceKind::place:
-        return u"Place"_s;
-    case SourceKind::practical:
-        return u"Practical info"_s;
-    case SourceKind::account:
-        return u"Account or service"_s;
-    case SourceKind::personal:
-        return u"Personal detail"_s;
-    case SourceKind::fact:
-        return u"Other detail"_s;
-    case SourceKind::app:
-        return u"App"_s;
-    case SourceKind::link:
-        return u"Link"_s;
-    case SourceKind::bank:
-        return u"Bank account"_s;
-    case SourceKind::document:
-        return u"Document"_s;
-    }
-    return {};
-}
-
 QString folderName(const Store &store, const std::optional<QString> &id)
 {
     if (!id)
@@ -102,7 +54,7 @@ QString displayName(const QJsonObject &record, SourceKind kind)
         if (value.isString())
             return value.toString();
     }
-    return kindName(kind);
+    return sourceTitle(kind);
 }
 
 // Task steps and plan items that need the document; a move would break them.
@@ -279,7 +231,8 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
             return refuse(*problem);
     }
 
-    const QString newId = ref.id.startsWith(kLabelReference.toString()) ? store.newID(idPrefix(ref.kind)) : ref.id;
+    const QString newId =
+        ref.id.startsWith(kLabelReference.toString()) ? store.newID(sourceIdPrefix(ref.kind)) : ref.id;
     record.insert(u"id"_s, newId);
     // Its place in the old folder's workspace means nothing in the new one.
     record.remove(u"workspaceFolder"_s);
@@ -331,7 +284,7 @@ SourceMoveResult moveSourceRecord(Store &store, const SourceRef &ref, const QStr
         target.insert(key, targetList);
         folders.replace(targetAt, target);
         data.insert(kFolders, folders);
-        store.makeAuditEntry(u"Added "_s + kindName(kind).toLower() + u": "_s + title + u" from "_s
+        store.makeAuditEntry(u"Added "_s + sourceTitle(kind).toLower() + u": "_s + title + u" from "_s
                                  + quoted(origin.value(u"name"_s).toString()),
                              std::nullopt, u"marfold"_s, destination, folderUndo(destination, targetBefore),
                              Store::kUndoSizeLimit, true, data);
