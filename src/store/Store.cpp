@@ -11,6 +11,7 @@
 #include "store/FinderColours.h"
 #include "store/FolderOrder.h"
 #include "store/JsonDocumentWriter.h"
+#include "store/Plans.h"
 #include "store/RawValues.h"
 #include "store/StateRefresh.h"
 #include "store/StateSearchMirror.h"
@@ -138,6 +139,7 @@ Store::Store(QString file, Environment environment, QObject *parent)
     installFinderColoursUndo(*this);
     installFolderOrderUndo(*this);
     installWorkspaceItemUndo(*this);
+    installPlanConversionUndo(*this);
 
     load();
     watchFile();
