@@ -379,20 +379,25 @@ std::expected<bool, QString> assignOutsideItem(Store &store, const QString &key,
             if (entries.at(i).isObject() && entries.at(i).toObject().value(u"id"_s) == QJsonValue(key))
                 at = i;
         }
+        // A new entry is taken away by undo, a removed one put back in its place.
+        QJsonObject undo{{u"list"_s, kOutsideFolders}, {u"id"_s, key}};
         if (at < 0) {
-            entries.append(QJsonObject{{u"id"_s, key}});
-            at = entries.size() - 1;
-        }
-        QJsonObject entry = entries.at(at).toObject();
-        const QJsonObject before = Store::fieldSnapshot(entry, {u"marfoldId"_s});
-        if (marfoldId)
+            const QJsonObject entry{{u"id"_s, key}, {u"marfoldId"_s, *marfoldId}};
+            entries.append(entry);
+            undo.insert(u"how"_s, u"created"_s);
+            undo.insert(u"after"_s, entry);
+        } else if (!marfoldId) {
+            undo.insert(u"how"_s, u"record"_s);
+            undo.insert(u"before"_s, entries.takeAt(at));
+            undo.insert(u"at"_s, at);
+        } else {
+            QJsonObject entry = entries.at(at).toObject();
+            undo.insert(u"how"_s, u"field"_s);
+            undo.insert(u"before"_s, Store::fieldSnapshot(entry, {u"marfoldId"_s}));
             entry.insert(u"marfoldId"_s, *marfoldId);
-        else
-            entry.remove(u"marfoldId"_s);
-        entries.replace(at, entry);
+            entries.replace(at, entry);
+        }
         data.insert(kOutsideFolders, entries);
-        const QJsonObject undo{
-            {u"how"_s, u"field"_s}, {u"list"_s, kOutsideFolders}, {u"id"_s, key}, {u"before"_s, before}};
         store.makeAuditEntry(u"Changed folder assignment for an external item"_s, std::nullopt, std::nullopt, key,
                              undo, Store::kUndoSizeLimit, true, data);
         tree.insert(u"data"_s, data);

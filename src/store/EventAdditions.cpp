@@ -361,7 +361,8 @@ bool setEventAdditions(Store &store, const QString &eventId, const AdditionChang
                 }
             }
             QJsonObject record;
-            if (index >= 0) {
+            const bool made = index < 0;
+            if (!made) {
                 record = records.at(index).toObject();
             } else {
                 if (own)
@@ -370,7 +371,9 @@ bool setEventAdditions(Store &store, const QString &eventId, const AdditionChang
                 records.append(record);
                 index = records.size() - 1;
             }
-            const QJsonObject before = Store::fieldSnapshot(record, keys);
+            // An annotation's stamp goes back with its fields.
+            const QStringList recorded = own ? keys : keys + QStringList{u"updatedAt"_s};
+            const QJsonObject before = Store::fieldSnapshot(record, recorded);
             for (auto it = newValues.begin(); it != newValues.end(); ++it) {
                 if (it.value().isNull())
                     record.remove(it.key());
@@ -382,7 +385,11 @@ bool setEventAdditions(Store &store, const QString &eventId, const AdditionChang
             records.replace(index, record);
             data.insert(list, records);
 
-            QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, list}, {u"id"_s, eventId}, {u"before"_s, before}};
+            // Undo takes away an annotation this edit had to make.
+            QJsonObject undo = made ? QJsonObject{{u"how"_s, u"created"_s}, {u"list"_s, list}, {u"id"_s, eventId},
+                                                  {u"after"_s, record}}
+                                    : QJsonObject{{u"how"_s, u"field"_s}, {u"list"_s, list}, {u"id"_s, eventId},
+                                                  {u"before"_s, before}};
             const QString marfoldKey = u"marfoldId"_s;
             if (own && newValues.contains(marfoldKey)) {
                 const QJsonValue now = record.value(marfoldKey);
@@ -395,7 +402,7 @@ bool setEventAdditions(Store &store, const QString &eventId, const AdditionChang
                                 QJsonArray{FolderLists::relinkToMarfold(eventId, u"eventIds"_s, target, data)});
                 }
             }
-            if (!(textOnly && mergeIntoRecentFieldEntry(store, data, list, eventId, keys, record)))
+            if (!(textOnly && mergeIntoRecentFieldEntry(store, data, list, eventId, recorded, record)))
                 store.makeAuditEntry(text, std::nullopt, u"event"_s, eventId, undo, Store::kUndoSizeLimit, true, data);
             tree.insert(u"data"_s, data);
             *written = true;

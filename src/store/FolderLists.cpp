@@ -90,6 +90,10 @@ QJsonObject relinkToMarfold(const QString &id, const QString &key, const std::op
     if (!references.isEmpty())
         relink.insert(u"from"_s, references.first().toObject().value(u"id"_s));
     if (newFolderId) {
+        // Undo takes away a list the move had to make.
+        const auto target = RecordReferences::findRecord(data, kFolders, *newFolderId);
+        if (target && !target->first.value(key).isArray())
+            relink.insert(u"fresh"_s, true);
         addIDToMarfoldList(id, key, *newFolderId, data);
         relink.insert(u"to"_s, *newFolderId);
     }

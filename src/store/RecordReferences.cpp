@@ -34,8 +34,10 @@ void removeAll(QJsonArray &ids, const QString &value)
 }
 
 // Applies `change` to the id list `key` of the folder `folderId`, if any.
+// A list left empty is dropped when `dropWhenEmpty`.
 template<typename Change>
-void editFolderIds(QJsonArray &folders, const QString &folderId, const QString &key, Change change)
+void editFolderIds(QJsonArray &folders, const QString &folderId, const QString &key, Change change,
+                   bool dropWhenEmpty = false)
 {
     const qsizetype index = indexOfId(folders, folderId);
     if (index < 0)
@@ -43,7 +45,10 @@ void editFolderIds(QJsonArray &folders, const QString &folderId, const QString &
     QJsonObject folder = folders.at(index).toObject();
     QJsonArray ids = folder.value(key).toArray();
     change(ids);
-    folder.insert(key, ids);
+    if (dropWhenEmpty && ids.isEmpty())
+        folder.remove(key);
+    else
+        folder.insert(key, ids);
     folders.replace(index, folder);
 }
 
@@ -204,8 +209,10 @@ void applyRelinks(const QJsonArray &relinks, bool reverse, QJsonObject &data)
             continue;
         const auto source = textOf(relink, reverse ? "to"_L1 : "from"_L1);
         const auto target = textOf(relink, reverse ? "from"_L1 : "to"_L1);
+        // Undoing a move that made the target's list takes the list away again.
+        const bool madeList = reverse && relink.value("fresh"_L1).toBool();
         if (source)
-            editFolderIds(folders, *source, *key, [&](QJsonArray &ids) { removeAll(ids, *value); });
+            editFolderIds(folders, *source, *key, [&](QJsonArray &ids) { removeAll(ids, *value); }, madeList);
         if (target) {
             editFolderIds(folders, *target, *key, [&](QJsonArray &ids) {
                 if (!ids.contains(QJsonValue(*value)))

@@ -313,8 +313,8 @@ TEST_F(AssignRecordsTest, OutsideItemsAreAssignedByTheirKey)
         {"already there", {u"task:ext-1"_s, u"mf-w"_s}, u"mf-w"_s, {}, unchanged},
         {"to another folder", {u"task:ext-1"_s, u"mf-w"_s}, u"mf-o"_s, {u"Assigned to “Office”"_s, {}, {}},
          test::parseObject(R"({"id": "task:ext-1", "marfoldId": "mf-o"})")},
-        {"out of its folder keeps the entry", {u"task:ext-1"_s, u"mf-w"_s}, std::nullopt,
-         {u"Removed from its folder"_s, {}, {}}, test::parseObject(R"({"id": "task:ext-1"})")},
+        {"out of its folder drops the entry", {u"task:ext-1"_s, u"mf-w"_s}, std::nullopt,
+         {u"Removed from its folder"_s, {}, {}}, QJsonValue(QJsonValue::Undefined)},
         {"a gone folder is refused", {u"task:ext-1"_s, u"mf-w"_s}, u"mf-x"_s,
          {QString(), {}, u"That folder is gone."_s}, unchanged},
         {"into a view-only folder", {u"task:ext-1"_s, u"mf-w"_s}, u"mf-s"_s, {QString(), {}, Store::kViewOnlyRefusal},
@@ -345,11 +345,27 @@ TEST_F(AssignRecordsTest, OutsideItemOutOfAViewOnlyFolderIsRefused)
 
 TEST_F(AssignRecordsTest, UndoingAnOutsideAssignmentPutsTheOldFolderBack)
 {
-    const QJsonObject before = records();
-    ASSERT_EQ(assignOutsideItem(store(), u"task:ext-1"_s, u"mf-o"_s), true);
+    struct Row
+    {
+        const char *name;
+        QString key;
+        std::optional<QString> destination;
+    };
+    const std::vector<Row> rows{
+        {"to another folder", u"task:ext-1"_s, u"mf-o"_s},
+        {"a first assignment", u"task:ext-2"_s, u"mf-o"_s},
+        {"out of its folder", u"task:ext-1"_s, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen();
+        const QJsonObject before = records();
+        ASSERT_EQ(assignOutsideItem(store(), row.key, row.destination), true);
+        EXPECT_NE(records(), before);
 
-    EXPECT_EQ(store().undoAuditEntry(audit().at(0).toObject().value(u"id"_s).toString()), std::nullopt);
-    EXPECT_EQ(records(), before);
+        EXPECT_EQ(store().undoAuditEntry(audit().at(0).toObject().value(u"id"_s).toString()), std::nullopt);
+        EXPECT_EQ(records(), before);
+    }
 }
 
 TEST_F(AssignRecordsTest, AMenuIsToldWhyADestinationCannotBeChosen)

@@ -156,11 +156,9 @@ TEST_F(EventAdditionsTest, WritesEachKindOfEventUnderItsOwnKeys)
         EXPECT_EQ(newest().value(u"summary"_s), QJsonValue(row.summary));
         EXPECT_EQ(newest().value(u"target"_s), QJsonValue(QJsonObject{{u"kind"_s, u"event"_s}, {u"id"_s, row.id}}));
 
+        // The annotation the edit had to make goes away again.
         ASSERT_EQ(m_store->undoAuditEntry(newestId()), std::nullopt);
-        if (row.list == u"events"_s)
-            EXPECT_EQ(dataWithoutLog(), before);
-        else
-            EXPECT_EQ(eventAdditions(*m_store, row.id).place, std::nullopt);
+        EXPECT_EQ(dataWithoutLog(), before);
     }
 }
 

@@ -390,6 +390,26 @@ TEST_F(RecordEditsTest, movingAnEventMovesItsIdAndUndoMovesItBack)
     expectUndoOfNewestRestores(before);
 }
 
+TEST_F(RecordEditsTest, undoingAMoveTakesAwayTheListTheMoveMade)
+{
+    store().change([](QJsonObject &tree) {
+        QJsonObject data = tree.value(u"data"_s).toObject();
+        QJsonArray folders = data.value(u"vuvodozu"_s).toArray();
+        QJsonObject work = folders.at(1).toObject();
+        work.remove(u"eventIds"_s);
+        folders.replace(1, work);
+        data.insert(u"vuvodozu"_s, folders);
+        tree.insert(u"data"_s, data);
+    });
+    const QJsonObject before = dataWithoutAudit();
+    ASSERT_EQ(updateEvent(store(), u"ev-1"_s, {.marfoldId = u"fold-b"_s}), std::nullopt);
+    EXPECT_EQ(folderList(u"fold-b"_s, u"eventIds"_s), QJsonArray{u"ev-1"_s});
+    EXPECT_EQ(newest().value(u"undo"_s).toObject().value(u"relink"_s),
+              test::parseJson(
+                  R"([{"key": "eventIds", "value": "ev-1", "from": "fold-a", "to": "fold-b", "fresh": true}])"));
+    expectUndoOfNewestRestores(before);
+}
+
 TEST_F(RecordEditsTest, eventEditsInAViewOnlyFolderAreRefused)
 {
     refuseFolder(u"fold-a"_s);
