@@ -8,6 +8,13 @@
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoreSteps.h"
+#include "store/Planning.h"
+#include "store/ProjectEdits.h"
+#include "store/Projects.h"
+#include "store/StepEdits.h"
+#include "store/TaskProjects.h"
+#include "store/TaskStages.h"
+#include "store/TaskStatus.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -56,31 +63,6 @@ QString startingCategory(const Store &store, const std::optional<QString> &marfo
     return kPersonalCategory;
 }
 
-// Appends required, open steps with one entry; the step records are made
-// here so the edit stays the same when the store replays it.
-void appendSteps(Store &store, const QString &taskId, const QStringList &titles)
-{
-    QJsonArray added;
-    for (const QString &title : titles) {
-        if (title.trimmed().isEmpty())
-            continue;
-        added.append(QJsonObject{
-            {u"id"_s, store.newID(u"step")}, {u"title"_s, title}, {u"done"_s, false}, {u"required"_s, true}});
-    }
-    if (added.isEmpty())
-        return;
-    const QString summary = added.size() == 1
-                                ? u"added "_s + added.first().toObject().value(u"title").toString()
-                                : u"added "_s + QString::number(added.size()) + u" steps"_s;
-    editTaskFields(store, taskId, {u"steps"_s}, [summary](const QString &) { return summary; },
-                   [added](QJsonObject &task) {
-                       QJsonArray steps = task.value(u"steps").toArray();
-                       for (const QJsonValue &step : added)
-                           steps.append(step);
-                       task.insert(u"steps"_s, steps);
-                       return true;
-                   });
-}
 
 std::optional<QString> attach(Store &store, const QString &taskId, const ComposeAttachment &attachment,
                               const AttachFileOps &fileOps)
@@ -274,6 +256,34 @@ QJsonArray foldersWithoutTask(const QJsonArray &folders, const QString &taskId)
     return rest;
 }
 
+
+// The person's assignment when the task's project has them as a member.
+std::optional<QString> assignMember(Store &store, const QString &taskId, const QString &memberId)
+{
+    const auto task = store.task(taskId);
+    if (!task || !task->projectId)
+        return std::nullopt;
+    const auto home = project(store, *task->projectId);
+    if (!home)
+        return std::nullopt;
+    const auto member = std::ranges::find(home->members, memberId, &ProjectMember::memberId);
+    if (member == home->members.end())
+        return std::nullopt;
+    QList<TaskAssignee> assignees = task->assignees.value_or(QList<TaskAssignee>{});
+    if (std::ranges::any_of(assignees, [&](const TaskAssignee &a) { return a.memberId == memberId; }))
+        return std::nullopt;
+    TaskAssignee added;
+    added.name = member->name;
+    if (!member->email.isEmpty())
+        added.email = member->email;
+    added.memberId = member->memberId;
+    added.source = u"team"_s;
+    assignees.append(added);
+    if (!setAssignees(store, taskId, assignees))
+        return member->name + u" can't be assigned here."_s;
+    return std::nullopt;
+}
+
 } // namespace
 
 size_t qHash(const TaskComposition &composition, size_t seed)
@@ -328,6 +338,41 @@ std::optional<TaskComposition> composeTask(Store &store, const std::optional<QSt
 
     const AddOutcome added = StoreSteps::recorded(store, {u"New Task"_s, std::nullopt, std::nullopt, std::nullopt},
                                                   [&] { return addTask(store, draft, kNewTaskTitle); });
+    if (!added || !*added || (*added)->isEmpty() || !store.task(**added))
+        return std::nullopt;
+    return TaskComposition{**added, mark};
+}
+
+std::optional<TaskComposition> composeProjectTask(Store &store, const QString &projectId, int contextKind,
+                                                  const std::optional<QString> &contextValue)
+{
+    const auto home = project(store, projectId);
+    if (!home || store.editRefusal(home->marfoldId))
+        return std::nullopt;
+
+    ProjectTaskDraft draft{projectId, kNewTaskTitle, {}, {}, {}, {}, {}};
+    std::optional<TaskStatus> status;
+    if (contextKind == 1) {
+        draft.columnId = contextValue;
+    } else if (contextKind == 2 && contextValue) {
+        for (const ProjectMember &member : home->members) {
+            if (member.memberId == *contextValue)
+                draft.assignees.append(member);
+        }
+    } else if (contextKind == 3 && contextValue) {
+        status = taskStatusFromRaw(*contextValue);
+    }
+    const std::optional<QString> mark = newestEntryId(store);
+
+    const auto added = StoreSteps::recorded(store, {u"New Task"_s, std::nullopt, std::nullopt, std::nullopt}, [&] {
+        const ProjectWriteResult written = addProjectTask(store, draft);
+        if (written && *written && status) {
+            const auto task = store.task(**written);
+            if (!task || task->status != *status)
+                (void)setTaskStatus(store, **written, *status);
+        }
+        return written;
+    });
     if (!added || !*added || (*added)->isEmpty() || !store.task(**added))
         return std::nullopt;
     return TaskComposition{**added, mark};
@@ -402,13 +447,35 @@ std::optional<QString> applyComposition(Store &store, const QString &taskId, con
     // Its refusal is the edit gate's, which the attachments below answer too.
     (void)updateTask(store, taskId, update);
 
-    appendSteps(store, taskId, parse.steps);
-
     std::optional<QString> refusal;
+    const auto noteRefusal = [&refusal](const std::optional<QString> &found) {
+        if (found && !refusal)
+            refusal = found;
+    };
+
+    if (const auto plan = parse.plan(zone))
+        (void)setTaskPlan(store, taskId, *plan);
+
+    if (!parse.steps.isEmpty()) {
+        QList<NewStep> steps;
+        for (const QString &title : parse.steps)
+            steps.append({title, true});
+        (void)addSteps(store, taskId, steps, false, false);
+    }
+
+    std::optional<QString> projectId = parse.projectId;
+    if (!projectId && parse.columnId) {
+        if (const auto task = store.task(taskId); task && task->projectId && !task->projectId->isEmpty())
+            projectId = task->projectId;
+    }
+    if (projectId)
+        noteRefusal(moveTaskIntoProject(store, taskId, *projectId, parse.columnId));
+
+    if (parse.personId)
+        noteRefusal(assignMember(store, taskId, *parse.personId));
+
     for (const ComposeAttachment &attachment : attachments) {
-        const auto attached = attach(store, taskId, attachment, fileOps);
-        if (attached && !refusal)
-            refusal = attached;
+        noteRefusal(attach(store, taskId, attachment, fileOps));
     }
     return refusal;
 }

@@ -79,6 +79,14 @@ size_t qHash(const ComposeAttachment &attachment, size_t seed = 0);
                                                          const std::optional<QString> &categoryKey,
                                                          const std::optional<TaskStage> &stage);
 
+// Starts a composition on a project page: context kind 1 puts the task in
+// the column given, 2 assigns the project's members with that member id, 3
+// gives it the status named; the task and its status are one undo step. None
+// for a missing project or one whose folder may only be viewed.
+[[nodiscard]] std::optional<TaskComposition> composeProjectTask(Store &store, const QString &projectId,
+                                                                int contextKind,
+                                                                const std::optional<QString> &contextValue);
+
 // What the parser resolves words against: every project whose folder the
 // user may edit, with its columns and members in stored order; a category
 // per visible key, named by `categoryNames` or else from the key itself.

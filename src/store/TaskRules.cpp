@@ -60,6 +60,42 @@ std::optional<QString> waitingOnNote(const Store &store, const QString &taskId)
     return sentence + u". Finish "_s + pronoun + u" first, or remove "_s + pronoun + u" from Waiting On."_s;
 }
 
+std::optional<QStringList> completionBlockers(const Store &store, const QString &taskId)
+{
+    const auto task = store.task(taskId);
+    if (!task || task->isClosed())
+        return std::nullopt;
+    QStringList lines;
+    if (task->blockedBy) {
+        QHash<QString, const WorkTask *> byId;
+        const auto tasks = store.tasks();
+        for (const WorkTask &other : tasks) {
+            if (!byId.contains(other.id))
+                byId.insert(other.id, &other);
+        }
+        QStringList seen;
+        for (const QString &blockerId : *task->blockedBy) {
+            if (seen.contains(blockerId))
+                continue;
+            seen.append(blockerId);
+            const WorkTask *blocker = byId.value(blockerId);
+            if (blocker && !blocker->isClosed())
+                lines.append(u"Waiting on: "_s + blocker->title);
+        }
+    }
+    if (!lines.isEmpty())
+        return lines;
+    if (task->hasRequiredAttachment())
+        return std::nullopt;
+    const QStringList kinds = task->acceptedTypes.value_or(QStringList());
+    if (kinds.isEmpty())
+        return QStringList{u"Needs a file: any file"_s};
+    QString text = kinds.last();
+    if (kinds.size() > 1)
+        text = QStringList(kinds.begin(), kinds.end() - 1).join(u", "_s) + u" or "_s + kinds.last();
+    return QStringList{u"Needs a file: "_s + text};
+}
+
 void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data)
 {
     QJsonArray tasks = data.value(u"tasks"_s).toArray();

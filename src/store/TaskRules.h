@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,6 +20,12 @@ class Store;
 // of a task that needs a file and has none. Blockers that name no task, or a
 // closed one, do not count. Nothing for an unknown task.
 std::optional<QString> waitingOnNote(const Store &store, const QString &taskId);
+
+// The lines that keep an open task from closing: "Waiting on: <title>" for
+// each open task it waits on, in that order; else, when it lacks a file it
+// needs, "Needs a file: <kinds>" ("a, b or c", or "any file"). Nothing when
+// none applies or the task is unknown or closed.
+std::optional<QStringList> completionBlockers(const Store &store, const QString &taskId);
 
 // From inside an edit, after the task `closedTaskId` was written: when it is
 // done or cancelled, every other "waiting" task that it blocked and whose

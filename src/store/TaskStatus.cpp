@@ -4,11 +4,15 @@
 #include "store/ExternalUndo.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
+#include "store/Steps.h"
 #include "store/StoreSteps.h"
 #include "store/StoredDate.h"
 #include "store/TaskRules.h"
 
 #include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -34,6 +38,19 @@ std::optional<QString> refuseTick(Store &store, const QString &sentence)
     return sentence;
 }
 
+bool isLinkedFromOtherTask(const Store &store, const QString &taskId)
+{
+    for (const WorkTask &task : store.tasks()) {
+        if (task.id == taskId || !task.steps)
+            continue;
+        for (const TaskStep &step : *task.steps) {
+            if (step.taskId == taskId)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> setTaskStatus(Store &store, const QString &taskId, TaskStatus status,
@@ -45,6 +62,10 @@ std::optional<QString> setTaskStatus(Store &store, const QString &taskId, TaskSt
             if (auto note = waitingOnNote(store, taskId))
                 return refuseTick(store, *note);
         }
+        if (task) {
+            if (const auto open = openStepsBlocking(store, *task); open && !open->isEmpty())
+                return open->join(u'\n');
+        }
     }
 
     const QJsonObject data = store.data();
@@ -52,6 +73,21 @@ std::optional<QString> setTaskStatus(Store &store, const QString &taskId, TaskSt
     if (current) {
         if (auto refusal = recordEditRefusal(store, data, u"tasks", *current))
             return refuseTick(store, *refusal);
+    }
+
+    // The status and the tasks that hold this one as a step change together.
+    if (current && isLinkedFromOtherTask(store, taskId)) {
+        Store *owner = &store;
+        const bool kept = store.tryChange([owner, taskId, status](QJsonObject &tree) {
+            if (!tree.value(u"data"_s).isObject())
+                return;
+            QJsonObject data = tree.value(u"data"_s).toObject();
+            writeTaskStatus(*owner, taskId, status, true, data);
+            tree.insert(u"data"_s, data);
+        });
+        if (!kept)
+            return droppedChangeSentence(store);
+        return std::nullopt;
     }
 
     const QDateTime now = store.now();
@@ -157,6 +193,105 @@ std::optional<QString> setConversationStatus(Store &store, const QString &conver
         tree.insert(u"data"_s, data);
     });
     if (current && !kept)
+        return droppedChangeSentence(store);
+    return std::nullopt;
+}
+
+std::optional<QStringList> openStepsBlocking(const Store &store, const WorkTask &task)
+{
+    if (!task.steps || task.steps->isEmpty())
+        return std::nullopt;
+    return Steps::openStepTitles(task, taskStatusesById(store));
+}
+
+std::optional<QString> completeRemainingSteps(Store &store, const QString &taskId)
+{
+    if (auto note = waitingOnNote(store, taskId))
+        return refuseTick(store, *note);
+    const auto task = store.task(taskId);
+    if (!task)
+        return std::nullopt;
+    if (auto refusal = taskEditRefusal(store, taskId))
+        return refuseTick(store, *refusal);
+    for (const TaskStep &step : task->steps.value_or(QList<TaskStep>())) {
+        if (!step.taskId || *step.taskId == taskId)
+            continue;
+        const auto linked = store.task(*step.taskId);
+        if (!linked || linked->isClosed())
+            continue;
+        if (auto note = waitingOnNote(store, linked->id))
+            return refuseTick(store, *note);
+        if (auto refusal = taskEditRefusal(store, linked->id))
+            return refuseTick(store, *refusal);
+    }
+
+    Store *owner = &store;
+    const bool kept = store.tryChange([owner, taskId](QJsonObject &tree) {
+        if (!tree.value(u"data"_s).isObject())
+            return;
+        QJsonObject data = tree.value(u"data"_s).toObject();
+        auto tasks = RecordReferences::listOfObjects(data.value(u"tasks"_s));
+        if (!tasks)
+            return;
+        qsizetype index = RecordReferences::indexOfId(*tasks, taskId);
+        if (index < 0)
+            return;
+        QJsonObject entry = tasks->at(index).toObject();
+        const QString title = rawTaskTitle(entry);
+        const QJsonObject before = Store::fieldSnapshot(entry, {u"steps"_s, u"status"_s, u"completedAt"_s});
+        const QHash<QString, QString> statuses = Steps::statusByStepID(*tasks);
+
+        QJsonArray steps = Steps::stepsOfTask(entry);
+        QSet<QString> toFinish;
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QJsonObject step = steps.at(i).toObject();
+            if (step.value(u"required"_s) == QJsonValue(false))
+                continue;
+            const QJsonValue linked = step.value(u"taskId"_s);
+            if (linked.isString() && linked.toString() != taskId && statuses.contains(linked.toString())) {
+                const QString status = statuses.value(linked.toString());
+                if (status != u"done" && status != u"cancelled")
+                    toFinish.insert(linked.toString());
+                continue;
+            }
+            if (step.value(u"done"_s) == QJsonValue(true))
+                continue;
+            step.insert(u"done"_s, true);
+            steps.replace(i, step);
+        }
+        if (!steps.isEmpty())
+            entry.insert(u"steps"_s, steps);
+        tasks->replace(index, entry);
+        data.insert(u"tasks"_s, *tasks);
+
+        QStringList finished(toFinish.begin(), toFinish.end());
+        std::sort(finished.begin(), finished.end());
+        for (const QString &id : std::as_const(finished))
+            writeTaskStatus(*owner, id, TaskStatus::done, false, data);
+
+        tasks = RecordReferences::listOfObjects(data.value(u"tasks"_s));
+        index = tasks ? RecordReferences::indexOfId(*tasks, taskId) : -1;
+        if (index < 0)
+            return;
+        entry = tasks->at(index).toObject();
+        const QString stamp = storedDateTimeText(owner->now());
+        if (entry.value(u"status"_s) != QJsonValue(u"cancelled"_s)) {
+            entry.insert(u"status"_s, u"done"_s);
+            entry.insert(u"completedAt"_s, stamp);
+        }
+        Steps::settleCompletion(entry, false, stamp, Steps::statusByStepID(*tasks));
+        tasks->replace(index, entry);
+        data.insert(u"tasks"_s, *tasks);
+        const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, u"tasks"_s}, {u"id"_s, taskId},
+                               {u"before"_s, before}};
+        owner->makeAuditEntry(title + u": done — remaining steps ticked"_s, std::nullopt, u"task"_s, taskId, undo,
+                              Store::kUndoSizeLimit, true, data);
+        setStepDone(*owner, taskId, true, data, 0);
+        for (const QString &id : std::as_const(finished))
+            setStepDone(*owner, id, true, data, 0);
+        tree.insert(u"data"_s, data);
+    });
+    if (!kept)
         return droppedChangeSentence(store);
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "store/EditLog.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
+#include "store/Steps.h"
 #include "store/StoredDate.h"
 #include "store/TaskAttachments.h"
 #include "store/WorkTask.h"
@@ -19,8 +20,6 @@ namespace vuvodozu {
 namespace {
 
 const QString kTasks = u"tasks"_s;
-// How far a reopening travels up through tasks that hold a task as a step.
-constexpr int kLinkedStepDepth = 3;
 
 QString titleOf(const QJsonObject &record, const QString &fallback)
 {
@@ -32,50 +31,6 @@ std::optional<QString> linkedTask(const QJsonObject &step)
 {
     const QJsonValue id = step.value(u"taskId"_s);
     return id.isString() ? std::optional<QString>(id.toString()) : std::nullopt;
-}
-
-bool stepIsDone(const QJsonObject &step, const QHash<QString, QString> &statuses)
-{
-    if (const auto linked = linkedTask(step))
-        return statuses.value(*linked) == u"done";
-    return step.value(u"done"_s) == QJsonValue(true);
-}
-
-bool linksTask(const QJsonObject &task, const QString &childId)
-{
-    for (const QJsonValue &step : task.value(u"steps"_s).toArray()) {
-        if (linkedTask(step.toObject()) == childId)
-            return true;
-    }
-    return false;
-}
-
-// The tasks that hold `childId` as a linked step follow its new state, each
-// with its own entry, up to the depth limit.
-void followUpwards(Store &store, const QString &childId, int depth, const QString &time, QJsonObject &data)
-{
-    if (depth >= kLinkedStepDepth)
-        return;
-    QJsonArray tasks = data.value(kTasks).toArray();
-    const QHash<QString, QString> statuses = statusByStepID(tasks);
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        QJsonObject task = tasks.at(i).toObject();
-        const QJsonValue id = task.value(u"id"_s);
-        if (!id.isString() || id.toString() == childId || !linksTask(task, childId))
-            continue;
-        const QJsonObject before = Store::fieldSnapshot(task, {u"status"_s, u"completedAt"_s});
-        const StepSync sync = syncTaskStatus(task, true, time, statuses);
-        if (sync == StepSync::unchanged)
-            continue;
-        tasks.replace(i, task);
-        data.insert(kTasks, tasks);
-        const QString verb = sync == StepSync::reopened ? u"reopened"_s : u"done"_s;
-        const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kTasks}, {u"id"_s, id}, {u"before"_s, before}};
-        store.makeAuditEntry(titleOf(task, u"Task"_s) + u": task "_s + verb, std::nullopt, u"task"_s, id.toString(),
-                             undo, Store::kUndoSizeLimit, true, data);
-        followUpwards(store, id.toString(), depth + 1, time, data);
-        tasks = data.value(kTasks).toArray();
-    }
 }
 
 } // namespace
@@ -104,41 +59,6 @@ bool stepTreeContains(const QJsonArray &tasks, const QString &outer, const QStri
         }
     }
     return false;
-}
-
-QHash<QString, QString> statusByStepID(const QJsonArray &tasks)
-{
-    QHash<QString, QString> statuses;
-    for (const QJsonValue &value : tasks) {
-        const QJsonObject task = value.toObject();
-        const QJsonValue id = task.value(u"id"_s);
-        if (id.isString() && !statuses.contains(id.toString()))
-            statuses.insert(id.toString(), task.value(u"status"_s).toString());
-    }
-    return statuses;
-}
-
-StepSync syncTaskStatus(QJsonObject &task, bool mayComplete, const QString &time,
-                        const QHash<QString, QString> &statuses)
-{
-    const QJsonArray steps = task.value(u"steps"_s).toArray();
-    if (steps.isEmpty())
-        return StepSync::unchanged;
-    bool anyOpen = false;
-    for (const QJsonValue &step : steps)
-        anyOpen = anyOpen || !stepIsDone(step.toObject(), statuses);
-    const bool done = task.value(u"status"_s) == QJsonValue(u"done"_s);
-    if (done && anyOpen) {
-        task.insert(u"status"_s, u"todo"_s);
-        task.remove(u"completedAt"_s);
-        return StepSync::reopened;
-    }
-    if (mayComplete && !done && !anyOpen) {
-        task.insert(u"status"_s, u"done"_s);
-        task.insert(u"completedAt"_s, time);
-        return StepSync::completed;
-    }
-    return StepSync::unchanged;
 }
 
 std::optional<QString> linkStepToTask(Store &store, const QString &parentId, const QString &stepId,
@@ -199,18 +119,18 @@ std::optional<QString> linkStepToTask(Store &store, const QString &parentId, con
         steps.replace(at, step);
         parentTask.insert(u"steps"_s, steps);
         const QString time = storedDateTimeText(store.now());
-        const StepSync sync = syncTaskStatus(parentTask, false, time, statusByStepID(tasks));
+        const auto outcome = Steps::settleCompletion(parentTask, false, time, Steps::statusByStepID(tasks));
         tasks.replace(index, parentTask);
         data.insert(kTasks, tasks);
         const QString childTitle = titleOf(tasks.at(childIndex).toObject(), u"Task"_s);
         QString summary = titleOf(parentTask, u"Task"_s) + u": step now is the task “"_s + childTitle + u"”"_s;
-        if (sync == StepSync::reopened)
+        if (outcome == Steps::Outcome::reopened)
             summary += u" — task reopened"_s;
         const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kTasks}, {u"id"_s, parentId},
                                {u"before"_s, before}};
         store.makeAuditEntry(summary, std::nullopt, u"task"_s, parentId, undo, Store::kUndoSizeLimit, true, data);
-        if (sync == StepSync::reopened)
-            followUpwards(store, parentId, 0, time, data);
+        if (outcome == Steps::Outcome::reopened)
+            setStepDone(store, parentId, false, data, 0);
         tree.insert(u"data"_s, data);
         refusal->reset();
     });

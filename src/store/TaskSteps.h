@@ -22,18 +22,6 @@ class Store;
 // linked to tasks (each task followed once, so loops in the data end).
 bool stepTreeContains(const QJsonArray &tasks, const QString &outer, const QString &inner);
 
-// Task id to its "status" text, first occurrence of an id winning.
-QHash<QString, QString> statusByStepID(const QJsonArray &tasks);
-
-enum class StepSync { unchanged, reopened, completed };
-
-// Brings a task's done state in line with its steps: a done task with an
-// open step is reopened ("todo", no "completedAt"); with mayComplete, an
-// open task whose steps are all done is completed at `time`. A step linked
-// to a task counts by that task's status; a task without steps is left alone.
-StepSync syncTaskStatus(QJsonObject &task, bool mayComplete, const QString &time,
-                        const QHash<QString, QString> &statuses);
-
 // Makes the step of the parent a link to the child task, reopening the
 // parent (and, through their linked steps, the tasks that hold it) when the
 // child is still open. Nothing when done or when the step already links the

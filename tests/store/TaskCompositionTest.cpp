@@ -562,5 +562,110 @@ TEST_F(TaskCompositionTest, theParsersContextListsEditableProjectsAndVisibleCate
     EXPECT_EQ(context.homeProject, u"p1"_s);
 }
 
+// ---- Projects ------------------------------------------------------------------------------
+
+const char *const kProjects = R"({
+    "tasks": [],
+    "vuvodozu": [{"id": "mf-home", "name": "Home", "category": "work", "taskIds": [], "workspace": []},
+                 {"id": "mf-away", "name": "Away", "category": "work", "taskIds": [], "workspace": []},
+                 {"id": "mf-shared", "name": "Shared", "category": "work", "taskIds": [], "workspace": []}],
+    "projects": [
+        {"id": "p1", "name": "Launch", "marfoldId": "mf-home",
+         "columns": [{"id": "c1", "name": "Backlog"}, {"id": "c2", "name": "Doing"}, {"id": "c3", "name": "Done"}],
+         "members": [{"memberId": "m1", "name": "Ana", "email": "ana@example.com"}, {"memberId": "m2", "name": "Bo"}]},
+        {"id": "p2", "name": "Secret", "marfoldId": "mf-shared", "columns": [], "members": []}],
+    "audit": []})";
+
+TEST_F(TaskCompositionTest, aProjectCompositionTakesItsContextAsOneStep)
+{
+    struct Row
+    {
+        const char *name;
+        int kind;
+        std::optional<QString> value;
+        QJsonValue column;
+        QJsonValue status;
+        int assignees;
+    };
+    const std::vector<Row> rows{
+        {"column", 1, u"c2"_s, QJsonValue(u"c2"_s), QJsonValue(u"todo"_s), 0},
+        {"member", 2, u"m2"_s, QJsonValue(u"c1"_s), QJsonValue(u"todo"_s), 1},
+        {"status", 3, u"in_progress"_s, QJsonValue(u"c1"_s), QJsonValue(u"in_progress"_s), 0},
+        {"no such status", 3, u"later"_s, QJsonValue(u"c1"_s), QJsonValue(u"todo"_s), 0},
+        {"no context", 9, u"c2"_s, QJsonValue(u"c1"_s), QJsonValue(u"todo"_s), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Store &store = open(kProjects);
+        const QJsonObject before = data();
+        const auto composition = composeProjectTask(store, u"p1"_s, row.kind, row.value);
+        ASSERT_TRUE(composition.has_value());
+        const QJsonObject task = taskRecord(composition->taskID);
+        EXPECT_EQ(task[u"title"_s], QJsonValue(u"New Task"_s));
+        EXPECT_EQ(task[u"projectId"_s], QJsonValue(u"p1"_s));
+        EXPECT_EQ(task[u"projectColumn"_s], row.column);
+        EXPECT_EQ(task[u"status"_s], row.status);
+        EXPECT_EQ(task[u"assignees"_s].toArray().size(), row.assignees);
+
+        ShellUndo &shell = ShellUndo::forStore(store, &clock);
+        ASSERT_EQ(shell.undo(), std::nullopt);
+        EXPECT_EQ(withoutAudit(data()), withoutAudit(before));
+    }
+}
+
+TEST_F(TaskCompositionTest, aProjectCompositionNeedsAnEditableProject)
+{
+    Store &store = open(kProjects);
+    store.setEditGate(&viewOnlyShared);
+    const QJsonObject before = data();
+    EXPECT_EQ(composeProjectTask(store, u"p2"_s, 0, std::nullopt), std::nullopt);
+    EXPECT_EQ(composeProjectTask(store, u"p-gone"_s, 0, std::nullopt), std::nullopt);
+    EXPECT_EQ(data(), before);
+}
+
+TEST_F(TaskCompositionTest, applyingPlansMovesIntoTheProjectAndAssignsThePerson)
+{
+    Store &store = open(kProjects);
+    const auto composition = composeTask(store, u"mf-away"_s, std::nullopt, std::nullopt);
+    ASSERT_TRUE(composition.has_value());
+    TaskParse parse = titled(u"Ship it"_s);
+    parse.day = QDate(2024, 3, 7);
+    parse.steps = {u"Pack"_s, u"  "_s, u"Label"_s};
+    parse.projectId = u"p1"_s;
+    parse.columnId = u"c2"_s;
+    parse.personId = u"m1"_s;
+    ASSERT_EQ(applyComposition(store, composition->taskID, parse, {}, kZone), std::nullopt);
+
+    const QJsonObject task = taskRecord(composition->taskID);
+    EXPECT_EQ(task[u"marfoldId"_s], QJsonValue(u"mf-home"_s)); // moved into the project's folder
+    EXPECT_EQ(task[u"projectColumn"_s], QJsonValue(u"c2"_s));
+    EXPECT_TRUE(task.contains(u"scheduledAt"_s));
+    const QJsonArray steps = task[u"steps"_s].toArray();
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_EQ(steps.at(1)[u"title"_s], QJsonValue(u"Label"_s));
+    EXPECT_EQ(steps.at(1)[u"required"_s], QJsonValue(true));
+    const QJsonArray assignees = task[u"assignees"_s].toArray();
+    ASSERT_EQ(assignees.size(), 1);
+    EXPECT_EQ(assignees.at(0)[u"memberId"_s], QJsonValue(u"m1"_s));
+    EXPECT_EQ(assignees.at(0)[u"source"_s], QJsonValue(u"team"_s));
+
+    // Applying again assigns nobody twice.
+    ASSERT_EQ(applyComposition(store, composition->taskID, parse, {}, kZone), std::nullopt);
+    EXPECT_EQ(taskRecord(composition->taskID)[u"assignees"_s].toArray().size(), 1);
+}
+
+TEST_F(TaskCompositionTest, aRefusedProjectMoveIsTheFirstRefusal)
+{
+    Store &store = open(kProjects);
+    store.setEditGate(&viewOnlyShared);
+    const auto composition = composeTask(store, u"mf-home"_s, std::nullopt, std::nullopt);
+    ASSERT_TRUE(composition.has_value());
+    TaskParse parse = titled(u"Ship it"_s);
+    parse.projectId = u"p2"_s;
+    EXPECT_EQ(applyComposition(store, composition->taskID, parse, {}, kZone),
+              u"You can only view one of these shared folders."_s);
+    EXPECT_EQ(taskRecord(composition->taskID)[u"title"_s], QJsonValue(u"Ship it"_s));
+}
+
 } // namespace
 } // namespace vuvodozu
