@@ -2,14 +2,13 @@
 // three versions each (dates of tasks, amounts of payments and addresses of
 // places): a cold build of all plans, and asking again with nothing changed.
 
+#include "BenchSupport.h"
 #include "StateGenerator.h"
 
 #include "store/ConflictBoard.h"
 #include "store/Store.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -67,46 +66,30 @@ QJsonArray conflictsFor(const QJsonObject &data)
     return conflicts;
 }
 
-struct OpenStore
+std::unique_ptr<bench::OpenStore> openStore()
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-};
-
-std::unique_ptr<OpenStore> openStore()
-{
-    auto open = std::make_unique<OpenStore>();
     QJsonObject tree = bench::generateState();
     QJsonObject data = tree.value(u"data"_s).toObject();
     data.insert(u"discrepancies"_s, conflictsFor(data));
     tree.insert(u"data"_s, data);
-    const QString file = open->dir.filePath(u"state.json"_s);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return nullptr;
-    out.write(QJsonDocument(tree).toJson(QJsonDocument::Compact));
-    out.close();
-    StoreEnvironment environment;
-    environment.searchMirror = false;
-    environment.dailyBackups = false;
-    environment.saveDelayMs = 3'600'000;
-    open->store = std::make_unique<Store>(file, environment);
-    return open;
+    return bench::openStoreOn(tree);
 }
 
-OpenStore &sharedStore()
+// None when the store could not be opened.
+Store *sharedStore()
 {
     static const auto open = openStore();
-    return *open;
+    return open ? open->store.get() : nullptr;
 }
 
 void BM_ConflictBoardCold(benchmark::State &state)
 {
-    Store &store = *sharedStore().store;
-    if (!store.hasState()) {
+    Store *const shared = sharedStore();
+    if (!shared) {
         state.SkipWithError("could not open the store");
         return;
     }
+    Store &store = *shared;
     for (auto _ : state) {
         const QList<ConflictRow> rows = ConflictBoard::buildRows(store.state(), store.now());
         benchmark::DoNotOptimize(rows.size());
@@ -117,11 +100,12 @@ BENCHMARK(BM_ConflictBoardCold)->Unit(benchmark::kMillisecond)->Repetitions(5)->
 
 void BM_ConflictBoardMemoHit(benchmark::State &state)
 {
-    Store &store = *sharedStore().store;
-    if (!store.hasState()) {
+    Store *const shared = sharedStore();
+    if (!shared) {
         state.SkipWithError("could not open the store");
         return;
     }
+    Store &store = *shared;
     ConflictBoard::rows(store);
     for (auto _ : state) {
         const QList<ConflictRow> rows = ConflictBoard::rows(store);

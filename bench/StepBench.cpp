@@ -3,6 +3,7 @@
 // that step. Both are timed by hand so the edit itself is left out of the
 // first and the recording out of the second.
 
+#include "BenchSupport.h"
 #include "StateGenerator.h"
 
 #include "store/ShellUndo.h"
@@ -10,8 +11,6 @@
 #include "store/StoreSteps.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -24,27 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct OpenStore
+std::unique_ptr<bench::OpenStore> openStore()
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-};
-
-std::unique_ptr<OpenStore> openStore()
-{
-    auto open = std::make_unique<OpenStore>();
-    const QString file = open->dir.filePath(u"state.json"_s);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return nullptr;
-    out.write(bench::generateStateBytes({}));
-    out.close();
-    StoreEnvironment environment;
-    environment.searchMirror = false;
-    environment.dailyBackups = false;
-    environment.saveDelayMs = 3'600'000; // no write while measuring
-    open->store = std::make_unique<Store>(file, environment);
-    return open->store->hasState() ? std::move(open) : nullptr;
+    return bench::openStoreOn(bench::generateStateBytes({}));
 }
 
 // One task title changed, logged without an undo record of its own, so the

@@ -1,17 +1,15 @@
 // Setting what a task waits on at the end of a 20,000-task waiting-on chain:
 // the loop check walks the whole chain before anything is written.
 
+#include "BenchSupport.h"
 #include "StateGenerator.h"
 
 #include "store/Store.h"
 #include "store/WaitingOn.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -20,14 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct OpenStore
-{
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-};
-
 // Every task waits on the one before it.
-std::unique_ptr<OpenStore> openChain()
+std::unique_ptr<bench::OpenStore> openChain()
 {
     QJsonObject tree = bench::generateState({});
     QJsonArray tasks = tree.value(u"data"_s).toObject().value(u"tasks"_s).toArray();
@@ -36,21 +28,7 @@ std::unique_ptr<OpenStore> openChain()
         task.insert(u"blockedBy"_s, QJsonArray{tasks.at(i - 1).toObject().value(u"id"_s)});
         tasks.replace(i, task);
     }
-    tree = bench::withTasks(tree, tasks);
-
-    auto open = std::make_unique<OpenStore>();
-    const QString file = open->dir.filePath(u"state.json"_s);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return nullptr;
-    out.write(QJsonDocument(tree).toJson(QJsonDocument::Compact));
-    out.close();
-    StoreEnvironment environment;
-    environment.searchMirror = false;
-    environment.dailyBackups = false;
-    environment.saveDelayMs = 3'600'000; // no write while measuring
-    open->store = std::make_unique<Store>(file, environment);
-    return open->store->hasState() ? std::move(open) : nullptr;
+    return bench::openStoreOn(bench::withTasks(tree, tasks));
 }
 
 void BM_SetWaitingOnAtTheEndOfAChain(benchmark::State &state)

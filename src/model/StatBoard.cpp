@@ -77,6 +77,16 @@ std::vector<StatCard> cardsOf(const QJsonArray &stored)
     return cards;
 }
 
+// Cards or groups in their stored form, in order.
+template<typename Item>
+QJsonArray storedList(const std::vector<Item> &items)
+{
+    QJsonArray stored;
+    for (const Item &item : items)
+        stored.append(item.stored());
+    return stored;
+}
+
 void insertText(QJsonObject &object, QStringView key, const std::optional<QString> &text)
 {
     if (text && !text->isEmpty())
@@ -158,10 +168,7 @@ QJsonObject StatCard::stored() const
         object.insert(u"frame"_s, true);
         object.insert(u"width"_s, width.value_or(3));
         object.insert(u"height"_s, height.value_or(2));
-        QJsonArray inner;
-        for (const StatCard &card : cards.value_or(std::vector<StatCard>()))
-            inner.append(card.stored());
-        object.insert(u"cards"_s, inner);
+        object.insert(u"cards"_s, storedList(cards.value_or(std::vector<StatCard>())));
     }
     if (column)
         object.insert(u"column"_s, *column);
@@ -216,10 +223,7 @@ QString StatCard::newID()
 
 QJsonObject StatGroup::stored() const
 {
-    QJsonArray storedCards;
-    for (const StatCard &card : cards)
-        storedCards.append(card.stored());
-    return QJsonObject{{u"id"_s, id}, {u"title"_s, title}, {u"cards"_s, storedCards}};
+    return QJsonObject{{u"id"_s, id}, {u"title"_s, title}, {u"cards"_s, storedList(cards)}};
 }
 
 std::optional<StatGroup> StatGroup::fromStored(const QJsonValue &value)
@@ -245,10 +249,7 @@ QString StatGroup::newID()
 
 QJsonArray StatBoard::storedGroups() const
 {
-    QJsonArray stored;
-    for (const StatGroup &group : groups)
-        stored.append(group.stored());
-    return stored;
+    return storedList(groups);
 }
 
 std::optional<StatBoard> StatBoard::decodeGroups(const QJsonValue &value)

@@ -22,6 +22,17 @@ QString newestEntryId(const QJsonObject &data)
     return data.value(u"audit"_s).toArray().first().toObject().value(u"id"_s).toString();
 }
 
+// Logs the account's change, marks the structure edited and puts the data
+// back into the tree; gives the new entry's id.
+QString logAccountChange(Store &store, QJsonObject &tree, QJsonObject &data, const QString &summary,
+                         const QString &id, const QJsonObject &undo, const std::optional<QString> &group = std::nullopt)
+{
+    store.makeAuditEntry(summary, std::nullopt, u"account"_s, id, undo, Store::kUndoSizeLimit, true, data);
+    FolderLists::markStructureEdit(data, group);
+    tree.insert(u"data"_s, data);
+    return newestEntryId(data);
+}
+
 bool hasAccount(const Store &store, const QString &id)
 {
     const auto accounts = store.accounts();
@@ -67,11 +78,7 @@ std::expected<std::pair<SourceRef, QString>, QString> addBankAccount(Store &stor
         accounts.append(record);
         data.insert(kAccounts, accounts);
         const QJsonObject undo{{u"how"_s, u"created"_s}, {u"list"_s, kAccounts}, {u"id"_s, id}, {u"after"_s, record}};
-        store.makeAuditEntry(u"Added bank account: "_s + title, std::nullopt, u"account"_s, id, undo,
-                             Store::kUndoSizeLimit, true, data);
-        FolderLists::markStructureEdit(data);
-        *entryId = newestEntryId(data);
-        tree.insert(u"data"_s, data);
+        *entryId = logAccountChange(store, tree, data, u"Added bank account: "_s + title, id, undo);
     });
     if (!kept || !*entryId)
         return std::unexpected(u"The account could not be saved."_s);
@@ -99,11 +106,7 @@ std::expected<QString, QString> editBankAccount(Store &store, const SourceRef &r
         accounts.replace(index, account);
         data.insert(kAccounts, accounts);
         const QJsonObject undo{{u"how"_s, u"field"_s}, {u"list"_s, kAccounts}, {u"id"_s, id}, {u"before"_s, before}};
-        store.makeAuditEntry(u"Edited bank account: "_s + title, std::nullopt, u"account"_s, id, undo,
-                             Store::kUndoSizeLimit, true, data);
-        FolderLists::markStructureEdit(data);
-        *entryId = newestEntryId(data);
-        tree.insert(u"data"_s, data);
+        *entryId = logAccountChange(store, tree, data, u"Edited bank account: "_s + title, id, undo);
     });
     if (!kept || !*entryId)
         return std::unexpected(kGone);
@@ -168,11 +171,8 @@ std::expected<QString, QString> deleteBankAccount(Store &store, const SourceRef 
         data.insert(kAccounts, accounts);
         const QJsonObject undo{{u"how"_s, u"record"_s}, {u"list"_s, kAccounts}, {u"id"_s, id}, {u"before"_s, account},
                                {u"at"_s, index}};
-        store.makeAuditEntry(u"Deleted bank account: "_s + name, std::nullopt, u"account"_s, id, undo,
-                             Store::kUndoSizeLimit, true, data);
-        FolderLists::markStructureEdit(data, uses.isEmpty() ? std::nullopt : std::optional(group));
-        *entryId = newestEntryId(data);
-        tree.insert(u"data"_s, data);
+        *entryId = logAccountChange(store, tree, data, u"Deleted bank account: "_s + name, id, undo,
+                                    uses.isEmpty() ? std::nullopt : std::optional(group));
     });
     if (!kept || !*entryId)
         return std::unexpected(kGone);

@@ -120,6 +120,18 @@ std::optional<QString> gateRefusal(const Store &store, const QString &list, cons
     return recordEditRefusal(store, data, list, *record, target);
 }
 
+// Asked once up front, so a view-only folder gets nothing half written; the
+// refusal goes to `failed`. True when the edit may not go ahead.
+bool refusedEdit(const Store &store, const QString &list, const QString &id, const QuickEditFields &changes,
+                 const QuickEditDraft &draft, const std::function<void(const QString &)> &failed)
+{
+    const std::optional<QString> folder = has(changes, Field::folder) ? draft.marfoldId : std::nullopt;
+    const auto refusal = gateRefusal(store, list, id, folder);
+    if (refusal && failed)
+        failed(*refusal);
+    return refusal.has_value();
+}
+
 } // namespace
 
 std::optional<QString> QuickEditWriter::nonBlank(const QString &text)
@@ -283,13 +295,8 @@ void QuickEditWriter::writeOwnTask(const QString &taskId, const QuickEditFields 
     const auto raw = target.currentRecord(u"tasks"_s, taskId);
     if (!task || !raw)
         return;
-    // Asked once up front, so a view-only folder gets nothing half written.
-    const std::optional<QString> folder = has(changes, Field::folder) ? draft.marfoldId : std::nullopt;
-    if (const auto refusal = gateRefusal(target, u"tasks"_s, taskId, folder)) {
-        if (failed)
-            failed(*refusal);
+    if (refusedEdit(target, u"tasks"_s, taskId, changes, draft, failed))
         return;
-    }
 
     const QString summary = u"Edited task: "_s + summaryTitle(changes, draft, task->title);
     editAsOne(u"tasks"_s, u"task"_s, taskId, summary, [&] {
@@ -343,12 +350,8 @@ void QuickEditWriter::writeOwnEvent(const QString &eventId, const QuickEditField
     const auto raw = target.currentRecord(u"events"_s, eventId);
     if (!raw)
         return;
-    const std::optional<QString> folder = has(changes, Field::folder) ? draft.marfoldId : std::nullopt;
-    if (const auto refusal = gateRefusal(target, u"events"_s, eventId, folder)) {
-        if (failed)
-            failed(*refusal);
+    if (refusedEdit(target, u"events"_s, eventId, changes, draft, failed))
         return;
-    }
 
     const QString summary = u"Edited event: "_s + summaryTitle(changes, draft, raw->value(u"title"_s).toString());
     editAsOne(u"events"_s, u"event"_s, eventId, summary, [&] {

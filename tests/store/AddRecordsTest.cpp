@@ -6,7 +6,6 @@
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
@@ -38,27 +37,11 @@ const char *const kSections = R"({
   ]
 })";
 
-class AddRecordsTest : public ::testing::Test
+class AddRecordsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_store = test::openStoreOn(m_dir.filePath(u"state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-    }
+    AddRecordsTest() : test::StoreFixture(kSections, kNow) {}
 
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject dataWithoutAudit() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonObject newestEntry() const { return data().value(u"audit"_s).toArray().first().toObject(); }
-    QJsonObject record(const QString &list, const QString &id) const
-    {
-        return m_store->currentRecord(list, id).value_or(QJsonObject());
-    }
     QJsonObject folder(const QString &id) const { return record(u"vuvodozu"_s, id); }
     std::optional<MailThread> thread(const QString &id) const
     {
@@ -92,9 +75,6 @@ protected:
         for (const QString &key : absent)
             EXPECT_FALSE(actual.contains(key)) << key.toStdString();
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 bool isNewID(const QString &id, const QString &prefix)
@@ -371,7 +351,7 @@ TEST_F(AddRecordsTest, additionJoinsItsFolderAndPuttingItBackRestoresTheData)
     };
     for (const FiledRow &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const QJsonArray folderIdsBefore = folder(row.folder).value(row.folderKey).toArray();
         ItemDraft draft = draftOf(row.kind, u"Thing"_s);
         draft.marfoldId = row.folder;
@@ -403,7 +383,7 @@ TEST_F(AddRecordsTest, additionJoinsItsFolderAndPuttingItBackRestoresTheData)
         EXPECT_FALSE(entry.contains(u"menuUndo"_s));
 
         EXPECT_EQ(m_store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
-        EXPECT_EQ(dataWithoutAudit(), before);
+        EXPECT_EQ(records(), before);
     }
 }
 
@@ -463,7 +443,7 @@ TEST_F(AddRecordsTest, taskFromConversationAnswersIt)
 
 TEST_F(AddRecordsTest, taskFromConversationRecordsFolderThenConversationAndPutsBackExactly)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     const QString id = idOf(addTaskFromConversation(*m_store, *thread(u"mail-ann"_s)));
     EXPECT_EQ(folder(u"m-home"_s).value(u"taskIds"_s), QJsonValue(QJsonArray{id}));
 
@@ -475,20 +455,20 @@ TEST_F(AddRecordsTest, taskFromConversationRecordsFolderThenConversationAndPutsB
     EXPECT_EQ(entry.value(u"undo"_s).toObject().value(u"after"_s), QJsonValue(record(u"tasks"_s, id)));
 
     EXPECT_EQ(m_store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
-    EXPECT_EQ(dataWithoutAudit(), before);
+    EXPECT_EQ(records(), before);
 }
 
 // A conversation that already answered another task points at it again
 // after undo, and at the new task again after redo.
 TEST_F(AddRecordsTest, undoPointsTheConversationBackAtTheTaskItHad)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     const QString id = idOf(addTaskFromConversation(*m_store, *thread(u"mail-bob"_s)));
     const QJsonObject entry = newestEntry();
     const QJsonObject undo = entry.value(u"undo"_s).toObject();
 
     ASSERT_EQ(m_store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
-    EXPECT_EQ(dataWithoutAudit(), before);
+    EXPECT_EQ(records(), before);
     EXPECT_EQ(thread(u"mail-bob"_s)->taskId, std::optional<QString>(u"task-w"_s));
 
     ASSERT_EQ(ShellUndo::redoRecordedChange(entry.value(u"summary"_s).toString(), std::nullopt, undo, *m_store,
@@ -511,7 +491,7 @@ TEST_F(AddRecordsTest, conversationNoLongerListedStillGetsItsTask)
 
 TEST_F(AddRecordsTest, newFolderIsEmptyAndPuttingItBackRemovesIt)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     const auto id = addMarfold(*m_store, u" Garden "_s, u"other"_s);
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(isNewID(*id, u"marfold"_s)) << id->toStdString();
@@ -529,7 +509,7 @@ TEST_F(AddRecordsTest, newFolderIsEmptyAndPuttingItBackRemovesIt)
     EXPECT_EQ(entry.value(u"undo"_s), QJsonValue(QJsonObject{
                                           {u"how"_s, u"created"_s}, {u"list"_s, u"vuvodozu"_s}, {u"id"_s, *id}, {u"after"_s, expected}}));
     EXPECT_EQ(m_store->undoAuditEntry(entry.value(u"id"_s).toString()), std::nullopt);
-    EXPECT_EQ(dataWithoutAudit(), before);
+    EXPECT_EQ(records(), before);
 }
 
 TEST_F(AddRecordsTest, marfoldFieldReadsTextsOnly)

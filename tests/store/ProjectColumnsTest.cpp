@@ -4,8 +4,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -57,33 +55,11 @@ QStringList columnNames(const QJsonObject &project)
     return names;
 }
 
-class ProjectColumnsTest : public ::testing::Test
+class ProjectColumnsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_store = test::openStoreOn(m_dir.filePath(u"state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
+    ProjectColumnsTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
 
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject dataWithoutAudit() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject record(const QString &list, const QString &id) const
-    {
-        return m_store->currentRecord(list, id).value_or(QJsonObject());
-    }
     void expectProjectEntry(const QString &projectId, const QString &summary)
     {
         const QJsonObject entry = newestEntry();
@@ -97,11 +73,8 @@ protected:
     {
         const QString entryId = newestEntry().value(u"id"_s).toString();
         EXPECT_EQ(m_store->undoAuditEntry(entryId), std::nullopt);
-        EXPECT_EQ(dataWithoutAudit(), before);
+        EXPECT_EQ(records(), before);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST(ProjectColumnHelpersTest, cleanColumnNameTrimsCutsAndNamesBlanks)
@@ -159,7 +132,7 @@ TEST_F(ProjectColumnsTest, addProjectColumnPlacesTheCleanedColumnAndUndoes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const ProjectWriteResult result = addProjectColumn(*m_store, row.projectId, row.nameIn, row.position);
         ASSERT_TRUE(result.has_value() && result->has_value());
         const QString id = **result;
@@ -209,13 +182,13 @@ TEST_F(ProjectColumnsTest, renameProjectColumnStoresTheCleanedNameOnlyWhenItChan
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const qsizetype entries = audit().size();
         EXPECT_EQ(renameProjectColumn(*m_store, u"p-garden"_s, row.columnId, row.nameIn), ProjectEditResult(row.changes));
         EXPECT_EQ(columnNames(record(u"projects"_s, u"p-garden"_s)), row.expectedNames);
         if (!row.changes) {
             EXPECT_EQ(audit().size(), entries);
-            EXPECT_EQ(dataWithoutAudit(), before);
+            EXPECT_EQ(records(), before);
             continue;
         }
         expectProjectEntry(u"p-garden"_s, u"Garden: renamed column to Working"_s);
@@ -242,7 +215,7 @@ TEST_F(ProjectColumnsTest, moveProjectColumnClampsAndRecordsOnlyARealMove)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const qsizetype entries = audit().size();
         const bool moves = row.expectedIds != unchanged;
         EXPECT_EQ(moveProjectColumn(*m_store, u"p-garden"_s, row.columnId, row.position), ProjectEditResult(moves));
@@ -289,7 +262,7 @@ TEST_F(ProjectColumnsTest, deleteProjectColumnMovesOnlyItsOwnTasksToTheFirstRema
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         EXPECT_EQ(deleteProjectColumn(*m_store, u"p-garden"_s, row.columnId), std::nullopt);
         EXPECT_EQ(columnIds(record(u"projects"_s, u"p-garden"_s)), row.expectedIds);
         for (auto task = row.expectedColumnOfTask.cbegin(); task != row.expectedColumnOfTask.cend(); ++task)

@@ -5,8 +5,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,39 +35,18 @@ const char *const kSections = R"({
   ]
 })";
 
-class ProjectEditsTest : public ::testing::Test
+class ProjectEditsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_store = test::openStoreOn(m_dir.filePath(u"state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
+    ProjectEditsTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
+
     void TearDown() override { TeamIdentity::shared().setMemberId(std::nullopt); }
 
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject dataWithoutAudit() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject record(const QString &list, const QString &id) const
-    {
-        return m_store->currentRecord(list, id).value_or(QJsonObject());
-    }
     void expectUndoRestores(const QJsonObject &before)
     {
         const QString entryId = newestEntry().value(u"id"_s).toString();
         EXPECT_EQ(m_store->undoAuditEntry(entryId), std::nullopt);
-        EXPECT_EQ(dataWithoutAudit(), before);
+        EXPECT_EQ(records(), before);
     }
     static QString idOf(const ProjectWriteResult &result)
     {
@@ -79,9 +56,6 @@ protected:
         }
         return **result;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 // ---- New projects ---------------------------------------------------------------
@@ -106,7 +80,7 @@ TEST_F(ProjectEditsTest, createProjectWritesTheNewObjectAndUndoes)
     const QList<ProjectMember> members = {{u"u1"_s, u"Ann"_s, QString(), {}}, {u"u2"_s, u"Bo"_s, u"bo@x.org"_s, {u"B"_s}}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const QString id = idOf(createProject(*m_store, u"m-home"_s, row.nameIn, row.columns, members, row.due));
         EXPECT_TRUE(id.startsWith(u"project-"));
         const QJsonObject created = record(u"projects"_s, id);
@@ -184,7 +158,7 @@ TEST_F(ProjectEditsTest, addProjectTaskPlacesTheTaskAndUndoes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         ProjectTaskDraft draft{u"project-a"_s, u"  Dig beds  "_s, std::nullopt, {}, std::nullopt, std::nullopt, {}};
         row.fill(draft);
         const QString id = idOf(addProjectTask(*m_store, draft));
@@ -272,7 +246,7 @@ TEST_F(ProjectEditsTest, fieldEditsChangeOneKeyAndUndo)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const QJsonValue oldValue = record(u"projects"_s, u"project-a"_s).value(row.key);
         EXPECT_EQ(row.edit(*m_store), ProjectEditResult(true));
         const QJsonObject edited = record(u"projects"_s, u"project-a"_s);
@@ -326,7 +300,7 @@ TEST_F(ProjectEditsTest, editsOfAViewOnlyFolderAreRefused)
 
 TEST_F(ProjectEditsTest, removingTheRecordIsUndoneInItsPlace)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     m_store->change([this](QJsonObject &tree) { (void)removeProjectRecord(*m_store, tree, u"project-far"_s); });
     EXPECT_FALSE(m_store->currentRecord(u"projects", u"project-far"));
     EXPECT_EQ(newestEntry().value(u"summary"_s), QJsonValue(u"Deleted project: Far"_s));
@@ -338,7 +312,7 @@ TEST_F(ProjectEditsTest, removingTheRecordIsUndoneInItsPlace)
 
 TEST_F(ProjectEditsTest, boardEditsWriteOnlyTheBoardAndUndo)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     const QJsonObject board = test::parseObject(R"({"groups": [{"id": "pg-main", "cards": []}]})");
     const auto change = [board](const QJsonObject &project) {
         QJsonObject changed = project;

@@ -4,8 +4,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -45,35 +43,11 @@ const char *const kSections = R"({
   ]
 })";
 
-class ProjectItemsTest : public ::testing::Test
+class ProjectItemsTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    ProjectItemsTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
 
-    void reopen(const QString &name)
-    {
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
-
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject records() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject record(const QString &list, const QString &id) const
-    {
-        return m_store->currentRecord(list, id).value_or(QJsonObject());
-    }
     QJsonArray linksOf(const QString &projectId) const
     {
         return record(u"projects"_s, projectId).value(u"links"_s).toArray();
@@ -82,9 +56,6 @@ protected:
     {
         EXPECT_EQ(m_store->undoAuditEntry(newestEntry().value(u"id"_s).toString()), std::nullopt);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 // ---- Events -------------------------------------------------------------------

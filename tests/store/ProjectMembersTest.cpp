@@ -5,8 +5,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,38 +38,17 @@ const char *const kSections = R"({
 
 using Edit = std::function<ProjectEditResult(Store &)>;
 
-class ProjectMembersTest : public ::testing::Test
+class ProjectMembersTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_store = test::openStoreOn(m_dir.filePath(u"state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
+    ProjectMembersTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
 
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject dataWithoutAudit() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject project(const QString &id = u"project-a"_s) const
-    {
-        return m_store->currentRecord(u"projects", id).value_or(QJsonObject());
-    }
+    QJsonObject project(const QString &id = u"project-a"_s) const { return record(u"projects"_s, id); }
     void expectUndoRestores(const QJsonObject &before)
     {
         const QString entryId = newestEntry().value(u"id"_s).toString();
         EXPECT_EQ(m_store->undoAuditEntry(entryId), std::nullopt);
-        EXPECT_EQ(dataWithoutAudit(), before);
+        EXPECT_EQ(records(), before);
     }
     static WorkspaceItem item(const QString &id, const QString &kind, const QString &title)
     {
@@ -81,9 +58,6 @@ protected:
         made.title = title;
         return made;
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST_F(ProjectMembersTest, eachEditWritesItsListRecordsOneEntryAndUndoes)
@@ -126,7 +100,7 @@ TEST_F(ProjectMembersTest, eachEditWritesItsListRecordsOneEntryAndUndoes)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const QString projectId = row.summary.startsWith(u"Project") ? u"project-bare"_s : u"project-a"_s;
         const QJsonValue oldList = project(projectId).value(row.key);
         EXPECT_EQ(row.edit(*m_store), ProjectEditResult(true));
@@ -165,7 +139,7 @@ TEST_F(ProjectMembersTest, editsWithNothingToDoRecordNothing)
 
 TEST_F(ProjectMembersTest, linkingKeepsTheItemAsItWasAndTellsFoldersApart)
 {
-    const QJsonObject before = dataWithoutAudit();
+    const QJsonObject before = records();
     EXPECT_EQ(linkItemToProject(*m_store, u"project-a"_s, u"m-shared"_s, item(u"page-1"_s, u"page"_s, u"Budget"_s)),
               ProjectEditResult(true));
     const QJsonArray links = project().value(u"links"_s).toArray();
@@ -198,7 +172,7 @@ TEST_F(ProjectMembersTest, milestonesStoreACleanTitleAndTheLocalDay)
     const QDateTime lateEvening(QDate(2024, 6, 30), QTime(23, 30));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const ProjectWriteResult result = addMilestone(*m_store, u"project-a"_s, row.title, lateEvening);
         ASSERT_TRUE(result.has_value());
         ASSERT_TRUE(result->has_value());

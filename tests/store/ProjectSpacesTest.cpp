@@ -5,8 +5,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -50,43 +48,17 @@ const char *const kSections = R"({
   ]
 })";
 
-class ProjectSpacesTest : public ::testing::Test
+class ProjectSpacesTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override { reopen(u"first"_s); }
+    ProjectSpacesTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
+
     void TearDown() override { TeamIdentity::shared().setMemberId(std::nullopt); }
 
-    void reopen(const QString &name)
-    {
-        m_store = test::openStoreOn(m_dir.filePath(name + u"/state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
-
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject records() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject record(const QString &list, const QString &id) const
-    {
-        return m_store->currentRecord(list, id).value_or(QJsonObject());
-    }
     void undoNewest()
     {
         EXPECT_EQ(m_store->undoAuditEntry(newestEntry().value(u"id"_s).toString()), std::nullopt);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 // ---- Making a project space ------------------------------------------------------

@@ -5,8 +5,6 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -42,39 +40,18 @@ const char *const kSections = R"({
   ]
 })";
 
-class ProjectTasksTest : public ::testing::Test
+class ProjectTasksTest : public test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_store = test::openStoreOn(m_dir.filePath(u"state.json"_s),
-                                    test::documentWithData(test::parseObject(kSections)), [] { return kNow; });
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return Store::kViewOnlyRefusal;
-            return std::nullopt;
-        });
-    }
+    ProjectTasksTest() : test::StoreFixture(kSections, kNow, u"m-shared"_s) {}
 
-    QJsonObject data() const { return m_store->raw().value(u"data"_s).toObject(); }
-    QJsonObject dataWithoutAudit() const
-    {
-        QJsonObject out = data();
-        out.remove(u"audit"_s);
-        return out;
-    }
-    QJsonArray audit() const { return data().value(u"audit"_s).toArray(); }
-    QJsonObject newestEntry() const { return audit().first().toObject(); }
-    QJsonObject task(const QString &id) const { return m_store->currentRecord(u"tasks", id).value_or(QJsonObject()); }
+    QJsonObject task(const QString &id) const { return record(u"tasks"_s, id); }
     void expectUndoRestores(const QJsonObject &before)
     {
         const QString entryId = newestEntry().value(u"id"_s).toString();
         EXPECT_EQ(m_store->undoAuditEntry(entryId), std::nullopt);
-        EXPECT_EQ(dataWithoutAudit(), before);
+        EXPECT_EQ(records(), before);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<Store> m_store;
 };
 
 TEST_F(ProjectTasksTest, moveTaskToColumnCompletesInTheDoneColumnAndReopensOutOfIt)
@@ -95,12 +72,12 @@ TEST_F(ProjectTasksTest, moveTaskToColumnCompletesInTheDoneColumnAndReopensOutOf
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         EXPECT_EQ(moveTaskToColumn(*m_store, row.taskId, row.columnId), std::nullopt);
         EXPECT_EQ(task(row.taskId).value(u"status"_s).toString(), row.expectedStatus);
         EXPECT_EQ(task(row.taskId).value(u"projectColumn"_s).toString(), row.expectedColumn);
         EXPECT_EQ(task(row.taskId).contains(u"completedAt"_s), row.expectedStatus == u"done");
-        if (dataWithoutAudit() != before)
+        if (records() != before)
             expectUndoRestores(before); // status and column come back together
     }
 }
@@ -166,7 +143,7 @@ TEST_F(ProjectTasksTest, setTaskDatesWritesDaysAndKeepsADueTimeOnTheSameDay)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         const qsizetype entries = audit().size();
         EXPECT_EQ(setTaskDates(*m_store, u"t-dated"_s, row.start, row.due), row.refusal);
         const QJsonObject dated = task(u"t-dated"_s);
@@ -204,7 +181,7 @@ TEST_F(ProjectTasksTest, putAndRemoveSetTheProjectKeysAndUndo)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const QJsonObject before = dataWithoutAudit();
+        const QJsonObject before = records();
         row.run(*m_store);
         const QJsonObject placed = task(row.taskId);
         EXPECT_EQ(placed.value(u"projectId"_s).isUndefined() ? QJsonValue() : placed.value(u"projectId"_s), row.expectedProject);

@@ -81,20 +81,9 @@ WorkTask reminderCopy(const QString &localId = u"R1"_s, const QString &title = u
 class ReviewActionsTest : public test::StoreFixture
 {
 protected:
-    ReviewActionsTest() : StoreFixture(kSections) {}
-
-    void reopen(const QString &name) override
-    {
-        test::StoreFixture::reopen(name);
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return QString(Store::kViewOnlyRefusal);
-            return std::nullopt;
-        });
-    }
+    ReviewActionsTest() : StoreFixture(kSections, clock(), u"m-shared"_s) {}
 
     QJsonObject task(const QString &id) { return *store().currentRecord(u"tasks"_s, id); }
-    QJsonObject newest() const { return audit().first().toObject(); }
     // The newest entry that is no logged decision: the one that undoes an action.
     QString newestUndoable() const
     {
@@ -201,7 +190,7 @@ TEST_F(ReviewActionsTest, filingIntoTheCurrentFolderRefusesOnlyForOutsideItems)
     const UnifiedItem event =
         itemOf(UnifiedKind::event, UnifiedSource::googleCalendar, u"connected-googlecalendar-e1"_s, u"Standup"_s);
     ASSERT_EQ(fileReviewItem(store(), event, u"m-work"_s, std::nullopt, std::nullopt, false), std::nullopt);
-    EXPECT_EQ(newest().value(u"summary"_s), QJsonValue(u"Filed an event from Google Calendar in “Work”"_s));
+    EXPECT_EQ(newestEntry().value(u"summary"_s), QJsonValue(u"Filed an event from Google Calendar in “Work”"_s));
     EXPECT_EQ(fileReviewItem(store(), event, u"m-work"_s, std::nullopt, std::nullopt, false), kAlreadyThere);
 
     ASSERT_EQ(fileReviewItem(store(), reminder(), u"m-work"_s, reminderCopy(), std::nullopt, false), std::nullopt);
@@ -213,7 +202,7 @@ TEST_F(ReviewActionsTest, filingWithTheRecordFlagLogsTheDecisionAsTheAssistants)
     ASSERT_EQ(fileReviewItem(store(), ownTask(u"t-b"_s, u"Call Eva"_s), u"m-work"_s, std::nullopt, u"Claude"_s, true),
               std::nullopt);
 
-    const QJsonObject entry = newest();
+    const QJsonObject entry = newestEntry();
     EXPECT_EQ(entry.value(u"summary"_s), QJsonValue(u"Filed “Call Eva” in “Work”"_s));
     EXPECT_EQ(entry.value(u"detail"_s), QJsonValue(u"Proposed by Claude in Review"_s));
     EXPECT_EQ(entry.value(u"actor"_s), QJsonValue(u"assistant"_s));
@@ -351,8 +340,8 @@ TEST_F(ReviewActionsTest, movingOverdueTasksToTodayLogsOneDecisionByCount)
             continue;
         }
         EXPECT_EQ(task(u"t-b"_s).value(u"dueAt"_s), QJsonValue(u"2024-03-05"_s));
-        EXPECT_EQ(newest().value(u"summary"_s), QJsonValue(*row.decision));
-        EXPECT_EQ(newest().value(u"actor"_s), QJsonValue(u"assistant"_s));
+        EXPECT_EQ(newestEntry().value(u"summary"_s), QJsonValue(*row.decision));
+        EXPECT_EQ(newestEntry().value(u"actor"_s), QJsonValue(u"assistant"_s));
     }
 }
 
@@ -379,7 +368,7 @@ TEST_F(ReviewActionsTest, acceptingAllFilesTheFirstItemOfEachFindingAsOneStep)
         decisions += entry.toObject().value(u"summary"_s).toString().startsWith(u"Filed “"_s) ? 1 : 0;
     EXPECT_EQ(decisions, 2);
     // The step's own entry is written last, when the step closes.
-    EXPECT_EQ(newest().value(u"summary"_s), QJsonValue(u"Filed 4 suggested items in “Work”"_s));
+    EXPECT_EQ(newestEntry().value(u"summary"_s), QJsonValue(u"Filed 4 suggested items in “Work”"_s));
     expectUndoRestores(before);
 }
 
@@ -429,7 +418,7 @@ TEST_F(ReviewActionsTest, showingAsOneAddsAMirrorReferenceOnceAndUndoesByField)
 
     EXPECT_EQ(task(u"t-b"_s).value(u"mergedRefs"_s),
               test::parseJson(R"([{"localId": "R1", "calendarId": "cal-9", "titleAtSync": "Buy milk"}])"));
-    const QJsonObject entry = newest();
+    const QJsonObject entry = newestEntry();
     EXPECT_EQ(entry.value(u"summary"_s), QJsonValue(u"Showed “Call Eva” and its reminder as one"_s));
     EXPECT_EQ(entry.value(u"detail"_s),
               QJsonValue(u"Proposed by Claude in Review · the reminder stays in Reminders"_s));
@@ -449,7 +438,7 @@ TEST_F(ReviewActionsTest, aRecordedDecisionCarriesNothingToUndo)
 {
     recordReviewDecision(store(), u"Kept it"_s, std::nullopt);
 
-    const QJsonObject entry = newest();
+    const QJsonObject entry = newestEntry();
     EXPECT_EQ(entry.value(u"summary"_s), QJsonValue(u"Kept it"_s));
     EXPECT_FALSE(entry.contains(u"detail"_s));
     EXPECT_FALSE(entry.contains(u"undo"_s));

@@ -33,17 +33,7 @@ const char *const kSections = R"({
 class TaskProjectsTest : public test::StoreFixture
 {
 protected:
-    TaskProjectsTest() : test::StoreFixture(kSections) {}
-
-    void reopen(const QString &name) override
-    {
-        test::StoreFixture::reopen(name);
-        m_store->setEditGate([](const QString &folder) -> std::optional<QString> {
-            if (folder == u"m-shared")
-                return QString(Store::kViewOnlyRefusal);
-            return std::nullopt;
-        });
-    }
+    TaskProjectsTest() : test::StoreFixture(kSections, clock(), u"m-shared"_s) {}
 
     QJsonObject taskRecord(const QString &id) { return *store().currentRecord(u"tasks"_s, id); }
     QJsonArray taskIds(const QString &folder)

@@ -45,7 +45,14 @@ void StoreFixture::reopen(const QString &name)
 {
     m_store.reset();
     m_store = openStoreOn(m_dir.filePath(name + QStringLiteral("/state.json")),
-                          documentWithData(parseObject(m_sections)), &clock);
+                          documentWithData(parseObject(m_sections)), [now = m_now] { return now; });
+    if (m_viewOnlyFolder.isEmpty())
+        return;
+    m_store->setEditGate([folder = m_viewOnlyFolder](const QString &asked) -> std::optional<QString> {
+        if (asked == folder)
+            return Store::kViewOnlyRefusal;
+        return std::nullopt;
+    });
 }
 
 QDateTime StoreFixture::clock()
@@ -68,6 +75,16 @@ QJsonObject StoreFixture::records() const
     QJsonObject records = data();
     records.remove(QLatin1StringView("audit"));
     return records;
+}
+
+QJsonObject StoreFixture::newestEntry() const
+{
+    return audit().first().toObject();
+}
+
+QJsonObject StoreFixture::record(const QString &list, const QString &id) const
+{
+    return m_store->currentRecord(list, id).value_or(QJsonObject());
 }
 
 } // namespace vuvodozu::test
