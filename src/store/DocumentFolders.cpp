@@ -25,6 +25,63 @@ std::optional<RequiredDocument> documentOf(const Marfold &folder, const QString 
 
 } // namespace
 
+std::expected<DocumentFolderMove, QString> moveDocumentFolder(Store &store, const QString &folderId,
+                                                             const QString &documentId, const QString &title,
+                                                             const QString &documentsRoot)
+{
+    const auto folder = store.marfold(folderId);
+    if (!folder)
+        return DocumentFolderMove{};
+    const auto document = documentOf(*folder, documentId);
+    if (!document || title == document->label)
+        return DocumentFolderMove{};
+    for (const RequiredDocument &other : folder->documents.value_or(QList<RequiredDocument>())) {
+        if (other.id != documentId && DocumentStorage::sameFolderName(other.label, title))
+            return std::unexpected(u"Another document in this folder is already called “"_s + title + u"”."_s);
+    }
+    // Asked before the disk is touched, so a refused edit moves nothing.
+    if (auto refusal = store.editRefusal(folderId))
+        return std::unexpected(*refusal);
+
+    const auto moved = DocumentStorage::renameFolder(folder->name, document->label, title, documentsRoot);
+    if (!moved)
+        return std::unexpected(moved.error().description());
+    if (!moved->has_value())
+        return DocumentFolderMove{};
+    const QString oldLabel = document->label;
+    const QString folderName = folder->name;
+    DocumentFolderMove move;
+    move.extraUndo = QJsonObject{{u"folderRename"_s, QJsonObject{{u"root"_s, documentsRoot},
+                                                                   {u"marfold"_s, folderName},
+                                                                   {u"from"_s, title},
+                                                                   {u"to"_s, oldLabel}}}};
+    move.renameBack = [folderName, oldLabel, title, documentsRoot] {
+        (void)DocumentStorage::renameFolder(folderName, title, oldLabel, documentsRoot);
+    };
+    return move;
+}
+
+void settleDocumentFolderMove(Store &store, const DocumentFolderMove &move,
+                              const std::expected<QString, QString> &written)
+{
+    if (!move.renameBack)
+        return;
+    const auto logged = [&store](const QString &entryId) {
+        for (const QJsonValue &entry : store.auditEntries()) {
+            if (entry.toObject().value(u"id"_s) == QJsonValue(entryId))
+                return true;
+        }
+        return false;
+    };
+    if (!written || written->isEmpty() || !logged(*written)) {
+        move.renameBack();
+        return;
+    }
+    // Kept with the edit until it is saved: a save merged over another
+    // program's version may drop it, and the folder must follow.
+    store.addDiskUndo(move.renameBack);
+}
+
 FolderEditOutcome renameDocument(Store &store, const QString &folderId, const QString &documentId,
                                  const QString &label, const QString &documentsRoot)
 {
@@ -39,35 +96,16 @@ FolderEditOutcome renameDocument(Store &store, const QString &folderId, const QS
         return {std::nullopt, u"Give it a name."_s};
     if (title == document->label)
         return {};
-    for (const RequiredDocument &other : folder->documents.value_or(QList<RequiredDocument>())) {
-        if (other.id != documentId && DocumentStorage::sameFolderName(other.label, title))
-            return {std::nullopt, u"Another document in this folder is already called “"_s + title + u"”."_s};
-    }
-    // Asked before the disk is touched, so a refused edit moves nothing.
-    if (auto refusal = store.editRefusal(folderId))
-        return {std::nullopt, refusal};
-
-    const auto moved = DocumentStorage::renameFolder(folder->name, document->label, title, documentsRoot);
-    if (!moved)
-        return {std::nullopt, moved.error().description()};
-    const bool renamedOnDisk = moved->has_value();
-    const QString oldLabel = document->label;
-    const QString folderName = folder->name;
-    const auto renameBack = [folderName, oldLabel, title, documentsRoot] {
-        (void)DocumentStorage::renameFolder(folderName, title, oldLabel, documentsRoot);
-    };
+    const auto move = moveDocumentFolder(store, folderId, documentId, title, documentsRoot);
+    if (!move)
+        return {std::nullopt, move.error()};
 
     FolderLists::FolderEdit edit;
     edit.folderId = folderId;
     edit.keys = {u"documents"_s};
     edit.summary = u"Edited document: "_s + title;
     edit.target = EntryTarget{u"marfold"_s, folderId};
-    if (renamedOnDisk) {
-        edit.extraUndo = QJsonObject{{u"folderRename"_s, QJsonObject{{u"root"_s, documentsRoot},
-                                                                       {u"marfold"_s, folderName},
-                                                                       {u"from"_s, title},
-                                                                       {u"to"_s, oldLabel}}}};
-    }
+    edit.extraUndo = move->extraUndo;
     edit.edit = [documentId, title](QJsonObject &record) -> std::optional<QString> {
         QJsonArray documents = record.value(u"documents"_s).toArray();
         const qsizetype index = RecordReferences::indexOfId(documents, documentId);
@@ -80,15 +118,9 @@ FolderEditOutcome renameDocument(Store &store, const QString &folderId, const QS
         return std::nullopt;
     };
     const auto written = FolderLists::editMarfoldRecords(store, edit);
-    if (!written) {
-        if (renamedOnDisk)
-            renameBack();
+    settleDocumentFolderMove(store, *move, written);
+    if (!written)
         return {std::nullopt, written.error()};
-    }
-    // Kept with the edit until it is saved: a save merged over another
-    // program's version may drop it, and the folder must follow.
-    if (renamedOnDisk)
-        store.addDiskUndo(renameBack);
     return {*written, std::nullopt};
 }
 

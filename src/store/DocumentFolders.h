@@ -6,13 +6,39 @@
 #include "store/FolderContent.h"
 #include "store/FolderLook.h"
 
+#include <QJsonObject>
 #include <QString>
 
+#include <expected>
+#include <functional>
 #include <optional>
 
 namespace vuvodozu {
 
 class Store;
+
+// A document's folder renamed on disk ahead of the store change that gives
+// the document its new label.
+struct DocumentFolderMove
+{
+    QJsonObject extraUndo;            // "folderRename" when a folder moved
+    std::function<void()> renameBack; // empty when nothing moved
+};
+
+// Checks the title against the folder's other documents and the edit gate,
+// then renames the document's folder on disk. Nothing moves, and nothing is
+// refused, for a folder or document that is gone (the store change tells),
+// the same label, or a document without a folder on disk.
+[[nodiscard]] std::expected<DocumentFolderMove, QString> moveDocumentFolder(Store &store, const QString &folderId,
+                                                                            const QString &documentId,
+                                                                            const QString &title,
+                                                                            const QString &documentsRoot);
+
+// After the store change: a change refused, or one the change log does not
+// hold, gets the folder its old name back; a kept one hands the store the
+// way back, for when the edit never reaches the state file.
+void settleDocumentFolderMove(Store &store, const DocumentFolderMove &move,
+                              const std::expected<QString, QString> &written);
 
 // Gives the document a new label (trimmed) and its folder on disk the same
 // name, as one undoable structure entry whose undo renames the folder back.

@@ -166,6 +166,18 @@ std::expected<LinkPlan, QString> linkDocuments(QJsonObject &data, const Document
     return plan;
 }
 
+// Copies in folders the user may only view stay as they are.
+QSet<QString> viewOnlyCopies(const Store &store, const DocumentAddress &document)
+{
+    QSet<QString> viewOnly;
+    for (const QJsonValue &folder : store.data().value(kFolders).toArray()) {
+        const QString folderId = textOr(folder.toObject(), "id"_L1, QString());
+        if (folderId != document.marfoldId && store.editRefusal(folderId))
+            viewOnly.insert(folderId);
+    }
+    return viewOnly;
+}
+
 } // namespace
 
 QString documentStatusPhrase(DocumentStatus status)
@@ -318,13 +330,7 @@ std::optional<QString> setDocumentStatus(Store &store, const DocumentAddress &do
 {
     if (auto refusal = store.editRefusal(document.marfoldId))
         return refusal;
-    // Copies in folders the user may only view stay as they are.
-    QSet<QString> viewOnly;
-    for (const QJsonValue &folder : store.data().value(kFolders).toArray()) {
-        const QString folderId = textOr(folder.toObject(), "id"_L1, QString());
-        if (folderId != document.marfoldId && store.editRefusal(folderId))
-            viewOnly.insert(folderId);
-    }
+    const QSet<QString> viewOnly = viewOnlyCopies(store, document);
     const QString group = store.newID(u"grp");
     const bool kept = store.tryChange([&store, document, status, group, viewOnly](QJsonObject &tree) {
         if (!tree.value(u"data"_s).isObject())
@@ -336,6 +342,27 @@ std::optional<QString> setDocumentStatus(Store &store, const DocumentAddress &do
     if (!kept)
         return store.problem().value_or(u"The change could not be saved."_s);
     return std::nullopt;
+}
+
+std::optional<QString> shareDocumentStatus(Store &store, const DocumentAddress &document, DocumentStatus status,
+                                           const QString &group)
+{
+    const QSet<QString> viewOnly = viewOnlyCopies(store, document);
+    auto written = std::make_shared<int>(0);
+    const bool kept = store.tryChange([&store, document, status, group, viewOnly, written](QJsonObject &tree) {
+        *written = 0;
+        if (!tree.value(u"data"_s).isObject())
+            return;
+        QJsonObject data = tree.value(u"data"_s).toObject();
+        *written = applyDocumentStatus(store, document, status, group, false, data, viewOnly);
+        tree.insert(u"data"_s, data);
+    });
+    if (!kept || *written == 0)
+        return std::nullopt;
+    const QJsonArray entries = store.auditEntries();
+    if (entries.isEmpty())
+        return std::nullopt;
+    return entries.first().toObject().value(u"id"_s).toString();
 }
 
 } // namespace vuvodozu

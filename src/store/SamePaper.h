@@ -65,6 +65,13 @@ QList<SamePaperDocument> samePaperDocuments(const Store &store, const DocumentAd
 [[nodiscard]] std::optional<QString> setDocumentStatus(Store &store, const DocumentAddress &document,
                                                        DocumentStatus status);
 
+// After the document's own status change was recorded: carries the status
+// over to the other copies of its paper, one structure entry of `group` per
+// changed folder; folders the user may only view are left alone. Gives the
+// newest entry's id when it wrote any, none otherwise.
+std::optional<QString> shareDocumentStatus(Store &store, const DocumentAddress &document, DocumentStatus status,
+                                           const QString &group);
+
 // Inside an edit, on data: the status change and its carry-over, one entry
 // per changed folder (the other folders first, the document's own last).
 // Without includeSelf the caller has written the document's own status and

@@ -1,8 +1,10 @@
 #include "store/SourceEdits.h"
 
 #include "store/BankAccounts.h"
+#include "store/DocumentFolders.h"
 #include "store/FolderLists.h"
 #include "store/Marfold.h"
+#include "store/SamePaper.h"
 #include "store/SourceReferences.h"
 #include "store/Store.h"
 
@@ -132,7 +134,8 @@ SourceAddOutcome addSource(Store &store, SourceKind kind, const std::optional<QS
     return {SourceRef{kind, folderId, id}, *entry, std::nullopt};
 }
 
-FolderEditOutcome editSource(Store &store, const SourceRef &ref, const SourceDraft &draft)
+FolderEditOutcome editSource(Store &store, const SourceRef &ref, const SourceDraft &draft,
+                             const std::optional<QString> &documentsRoot)
 {
     if (auto problem = draft.problem(ref.kind))
         return {std::nullopt, *problem};
@@ -162,9 +165,28 @@ FolderEditOutcome editSource(Store &store, const SourceRef &ref, const SourceDra
                                      folder.insert(key, list);
                                      return std::nullopt;
                                  }};
+    const bool isDocument = ref.kind == SourceKind::document;
+    DocumentFolderMove move;
+    if (isDocument && documentsRoot) {
+        auto moved = moveDocumentFolder(store, *ref.marfoldId, ref.id, title, *documentsRoot);
+        if (!moved)
+            return {std::nullopt, moved.error()};
+        move = std::move(*moved);
+        edit.extraUndo = move.extraUndo;
+    }
+    const auto shared =
+        isDocument ? documentStatusToShare(store, *ref.marfoldId, ref.id, draft.status) : std::nullopt;
+    if (shared)
+        edit.group = store.newID(u"grp"_s);
     const auto entry = FolderLists::editMarfoldRecords(store, edit);
+    settleDocumentFolderMove(store, move, entry);
     if (!entry)
         return {std::nullopt, entry.error()};
+    if (shared) {
+        const DocumentAddress document{*ref.marfoldId, ref.id};
+        if (auto newest = shareDocumentStatus(store, document, *shared, *edit.group))
+            return {*newest, std::nullopt};
+    }
     return {*entry, std::nullopt};
 }
 

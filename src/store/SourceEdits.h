@@ -46,7 +46,14 @@ struct SourceAddOutcome
 [[nodiscard]] SourceAddOutcome addSource(Store &store, SourceKind kind, const std::optional<QString> &folderId,
                                          const SourceDraft &draft);
 // Saves the draft over the source; keys the draft does not manage stay.
-[[nodiscard]] FolderEditOutcome editSource(Store &store, const SourceRef &ref, const SourceDraft &draft);
+// With a documents root, a document's folder on disk follows its new label
+// (refused when another document of the folder has that folder name, or the
+// disk refuses) and undo moves it back; without one the disk is left alone.
+// A document whose status turns missing or have passes it on to the other
+// copies of its paper in the same undo step; the answer is then the newest
+// entry of that step.
+[[nodiscard]] FolderEditOutcome editSource(Store &store, const SourceRef &ref, const SourceDraft &draft,
+                                           const std::optional<QString> &documentsRoot = std::nullopt);
 // Deletes the source. A document still needed by a step or a plan is
 // refused; `force` only matters for bank accounts that payments use.
 [[nodiscard]] FolderEditOutcome deleteSource(Store &store, const SourceRef &ref, bool force);

@@ -4,6 +4,9 @@
 #include "support/StoreSupport.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -252,6 +255,249 @@ TEST_F(SourceEditsTest, aViewOnlyFolderRefusesEveryEdit)
     EXPECT_EQ(data(), before);
     // Other folders stay editable.
     EXPECT_EQ(deleteSource(store(), {SourceKind::place, u"mf-b"_s, u"place-2"_s}, false).refusal, std::nullopt);
+}
+
+// Home's passport is the same paper as Office's copy and Trip's handed-in
+// one; Home's tax return belongs to no paper.
+const char *const kPapers = R"({
+    "vuvodozu": [{"id": "mf-a", "name": "Home", "category": "personal", "taskIds": [],
+                  "documents": [{"id": "doc-1", "label": "Passport", "status": "missing", "paperId": "pp-1"},
+                                {"id": "doc-2", "label": "Tax return", "status": "have"}]},
+                 {"id": "mf-b", "name": "Office", "category": "work", "taskIds": [],
+                  "documents": [{"id": "doc-3", "label": "Passport copy", "status": "missing", "paperId": "pp-1"}]},
+                 {"id": "mf-c", "name": "Trip", "category": "personal", "taskIds": [],
+                  "documents": [{"id": "doc-4", "label": "Passport", "status": "submitted", "paperId": "pp-1"}]}],
+    "audit": []})";
+
+class SourceDocumentStepsTest : public test::StoreFixture
+{
+protected:
+    SourceDocumentStepsTest() : test::StoreFixture(kPapers) {}
+
+    QString root() const { return QFileInfo(m_store->file()).absolutePath() + u"/slozky"_s; }
+    void makeFolder(const QString &path) { ASSERT_TRUE(QDir(root()).mkpath(path)); }
+    QStringList homeEntries() const
+    {
+        return QDir(root() + u"/Home"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QJsonObject document(const QString &folderId, const QString &documentId) const
+    {
+        for (const QJsonValue &value : record(u"vuvodozu"_s, folderId).value(u"documents"_s).toArray()) {
+            if (value.toObject().value(u"id"_s) == QJsonValue(documentId))
+                return value.toObject();
+        }
+        return {};
+    }
+    // The document's own editing form with the given label and status.
+    SourceDraft draftOf(const QString &documentId, const QString &label, const QString &status = {})
+    {
+        SourceDraft draft = *sourceDraft(store(), passportRef(documentId));
+        draft.label = label;
+        if (!status.isEmpty())
+            draft.status = status;
+        return draft;
+    }
+    static SourceRef passportRef(const QString &documentId = u"doc-1"_s)
+    {
+        return SourceRef{SourceKind::document, u"mf-a"_s, documentId};
+    }
+};
+
+TEST_F(SourceDocumentStepsTest, theDocumentFolderFollowsItsNewLabelAndUndoMovesItBack)
+{
+    struct Row
+    {
+        const char *name;
+        QString label;
+        QString landsAs;
+    };
+    const std::vector<Row> rows{
+        {"newName", u" Visa "_s, u"Visa"_s},
+        // The document itself does not block its own name in another case.
+        {"caseOnly", u"passport"_s, u"passport"_s},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(QString::fromLatin1(row.name));
+        makeFolder(u"Home/Passport"_s);
+        makeFolder(u"Home/Tax return"_s);
+        const QJsonObject before = records();
+
+        const FolderEditOutcome outcome = editSource(store(), passportRef(), draftOf(u"doc-1"_s, row.label), root());
+        ASSERT_EQ(outcome.refusal, std::nullopt);
+        ASSERT_TRUE(outcome.entryId.has_value());
+        EXPECT_EQ(document(u"mf-a"_s, u"doc-1"_s).value(u"label"_s), QJsonValue(row.landsAs));
+        EXPECT_EQ(homeEntries(), (QStringList{u"Tax return"_s, row.landsAs}));
+        EXPECT_EQ(newestEntry().value(u"undo"_s).toObject().value(u"folderRename"_s),
+                  QJsonValue(QJsonObject{{u"root"_s, root()}, {u"marfold"_s, u"Home"_s}, {u"from"_s, row.landsAs},
+                                         {u"to"_s, u"Passport"_s}}));
+
+        ASSERT_EQ(store().undoAuditEntry(*outcome.entryId), std::nullopt);
+        EXPECT_EQ(records(), before);
+        EXPECT_EQ(homeEntries(), (QStringList{u"Passport"_s, u"Tax return"_s}));
+    }
+}
+
+TEST_F(SourceDocumentStepsTest, refusalsLeaveDiskAndDocumentAsTheyWere)
+{
+    struct Row
+    {
+        const char *name;
+        QString label;
+        bool viewOnly;
+        bool siblingOnDisk; // a folder of the new name already sits there
+        QString refusal;
+    };
+    const std::vector<Row> rows{
+        {"otherDocumentInAnotherCase", u"tax RETURN"_s, false, false,
+         u"Another document in this folder is already called “tax RETURN”."_s},
+        {"otherDocumentWithATrailingSpace", u"Tax return  "_s, false, false,
+         u"Another document in this folder is already called “Tax return”."_s},
+        {"viewOnlyFolder", u"Visa"_s, true, false, Store::kViewOnlyRefusal},
+        {"folderOfTheNameOnDisk", u"Visa"_s, false, true,
+         u"A folder called “Visa” already exists next to it. Rename or move that one first."_s},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(QString::fromLatin1(row.name));
+        makeFolder(u"Home/Passport"_s);
+        if (row.siblingOnDisk)
+            makeFolder(u"Home/visa"_s);
+        const SourceDraft draft = draftOf(u"doc-1"_s, row.label);
+        if (row.viewOnly)
+            store().setEditGate([](const QString &) { return std::optional(Store::kViewOnlyRefusal); });
+        const QJsonObject raw = store().raw();
+        const QStringList entries = homeEntries();
+
+        EXPECT_EQ(editSource(store(), passportRef(), draft, root()), (FolderEditOutcome{std::nullopt, row.refusal}));
+        EXPECT_EQ(store().raw(), raw);
+        EXPECT_EQ(homeEntries(), entries);
+    }
+}
+
+TEST_F(SourceDocumentStepsTest, aStoreChangeRefusedAfterTheRenameMovesTheFolderBack)
+{
+    makeFolder(u"Home/Passport"_s);
+    const SourceDraft draft = draftOf(u"doc-1"_s, u"Visa"_s);
+    // The folder turns view-only between the disk step and the store change.
+    auto asked = std::make_shared<int>(0);
+    store().setEditGate([asked](const QString &) -> std::optional<QString> {
+        return ++*asked > 1 ? std::optional(Store::kViewOnlyRefusal) : std::nullopt;
+    });
+    const QJsonObject raw = store().raw();
+
+    EXPECT_EQ(editSource(store(), passportRef(), draft, root()),
+              (FolderEditOutcome{std::nullopt, Store::kViewOnlyRefusal}));
+    EXPECT_EQ(store().raw(), raw);
+    EXPECT_EQ(homeEntries(), QStringList{u"Passport"_s});
+}
+
+TEST_F(SourceDocumentStepsTest, withoutAFolderOnDiskOrARootOnlyTheDocumentChanges)
+{
+    struct Row
+    {
+        const char *name;
+        bool folderOnDisk;
+        bool giveRoot;
+    };
+    const std::vector<Row> rows{
+        {"noFolderOnDisk", false, true},
+        {"noRootGiven", true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(QString::fromLatin1(row.name));
+        if (row.folderOnDisk)
+            makeFolder(u"Home/Passport"_s);
+        const QJsonObject before = records();
+        const auto root = row.giveRoot ? std::optional(this->root()) : std::nullopt;
+
+        const FolderEditOutcome outcome = editSource(store(), passportRef(), draftOf(u"doc-1"_s, u"Visa"_s), root);
+        ASSERT_TRUE(outcome.entryId.has_value());
+        EXPECT_EQ(document(u"mf-a"_s, u"doc-1"_s).value(u"label"_s), QJsonValue(u"Visa"_s));
+        EXPECT_FALSE(newestEntry().value(u"undo"_s).toObject().contains(u"folderRename"_s));
+        EXPECT_EQ(QFileInfo::exists(this->root()), row.folderOnDisk);
+        EXPECT_EQ(homeEntries(), row.folderOnDisk ? QStringList{u"Passport"_s} : QStringList{});
+        ASSERT_EQ(store().undoAuditEntry(*outcome.entryId), std::nullopt);
+        EXPECT_EQ(records(), before);
+    }
+}
+
+TEST_F(SourceDocumentStepsTest, haveIsSharedWithTheSamePaperAndEitherEntryUndoesBoth)
+{
+    struct Row
+    {
+        const char *name;
+        bool undoNewest; // else the document's own entry
+    };
+    const std::vector<Row> rows{{"undoTheCopy", true}, {"undoTheOwnEntry", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(QString::fromLatin1(row.name));
+        const QJsonObject before = records();
+
+        const FolderEditOutcome outcome =
+            editSource(store(), passportRef(), draftOf(u"doc-1"_s, u"Passport"_s, u"have"_s), root());
+        ASSERT_EQ(outcome.refusal, std::nullopt);
+        EXPECT_EQ(document(u"mf-a"_s, u"doc-1"_s).value(u"status"_s), QJsonValue(u"have"_s));
+        EXPECT_EQ(document(u"mf-b"_s, u"doc-3"_s).value(u"status"_s), QJsonValue(u"have"_s));
+        // Handed in is a fact about that folder's use of the paper.
+        EXPECT_EQ(document(u"mf-c"_s, u"doc-4"_s).value(u"status"_s), QJsonValue(u"submitted"_s));
+        ASSERT_EQ(audit().size(), 2);
+        const QJsonObject copy = audit().at(0).toObject();
+        const QJsonObject own = audit().at(1).toObject();
+        EXPECT_EQ(outcome.entryId, copy.value(u"id"_s).toString());
+        EXPECT_EQ(copy.value(u"target"_s).toObject().value(u"id"_s), QJsonValue(u"mf-b"_s));
+        EXPECT_TRUE(own.value(u"group"_s).toString().startsWith(u"grp"_s));
+        EXPECT_EQ(copy.value(u"group"_s), own.value(u"group"_s));
+
+        const QJsonObject undone = row.undoNewest ? copy : own;
+        ASSERT_EQ(store().undoAuditEntry(undone.value(u"id"_s).toString()), std::nullopt);
+        EXPECT_EQ(records(), before);
+    }
+}
+
+TEST_F(SourceDocumentStepsTest, aCopyInAViewOnlyFolderKeepsItsStatus)
+{
+    store().setEditGate([](const QString &folderId) -> std::optional<QString> {
+        return folderId == u"mf-b"_s ? std::optional(Store::kViewOnlyRefusal) : std::nullopt;
+    });
+    const FolderEditOutcome outcome =
+        editSource(store(), passportRef(), draftOf(u"doc-1"_s, u"Passport"_s, u"have"_s), root());
+    ASSERT_EQ(outcome.refusal, std::nullopt);
+    EXPECT_EQ(document(u"mf-a"_s, u"doc-1"_s).value(u"status"_s), QJsonValue(u"have"_s));
+    EXPECT_EQ(document(u"mf-b"_s, u"doc-3"_s).value(u"status"_s), QJsonValue(u"missing"_s));
+    EXPECT_EQ(audit().size(), 1);
+}
+
+TEST_F(SourceDocumentStepsTest, submittedOrAnUnlinkedDocumentSharesNothing)
+{
+    struct Row
+    {
+        const char *name;
+        QString documentId;
+        QString label;
+        QString status;
+    };
+    const std::vector<Row> rows{
+        {"submitted", u"doc-1"_s, u"Passport"_s, u"submitted"_s},
+        {"noPaper", u"doc-2"_s, u"Tax return"_s, u"missing"_s},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reopen(QString::fromLatin1(row.name));
+        const QJsonObject before = records();
+
+        const FolderEditOutcome outcome =
+            editSource(store(), passportRef(row.documentId), draftOf(row.documentId, row.label, row.status), root());
+        ASSERT_EQ(outcome.refusal, std::nullopt);
+        EXPECT_EQ(document(u"mf-a"_s, row.documentId).value(u"status"_s), QJsonValue(row.status));
+        EXPECT_EQ(document(u"mf-b"_s, u"doc-3"_s).value(u"status"_s), QJsonValue(u"missing"_s));
+        ASSERT_EQ(audit().size(), 1);
+        EXPECT_FALSE(newestEntry().contains(u"group"_s));
+        ASSERT_EQ(store().undoAuditEntry(*outcome.entryId), std::nullopt);
+        EXPECT_EQ(records(), before);
+    }
 }
 
 } // namespace
