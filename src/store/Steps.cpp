@@ -52,11 +52,15 @@ QJsonObject fieldUndo(const QString &taskId, const QJsonObject &before)
     return QJsonObject{{u"how"_s, u"field"_s}, {u"list"_s, kTasks}, {u"id"_s, taskId}, {u"before"_s, before}};
 }
 
+// `written` is the task's first entry as it now stands, when at hand: the
+// entry's "after" is then taken from it instead of searching the list again.
 void logTaskEntry(Store &store, const QString &summary, const QString &taskId, const QJsonObject &before,
-                  QJsonObject &data)
+                  QJsonObject &data, const QJsonObject *written = nullptr)
 {
-    store.makeAuditEntry(summary, std::nullopt, u"task"_s, taskId, fieldUndo(taskId, before), Store::kUndoSizeLimit,
-                         true, data);
+    QJsonObject undo = fieldUndo(taskId, before);
+    if (written)
+        undo.insert(u"after"_s, Store::fieldSnapshot(*written, before.keys()));
+    store.makeAuditEntry(summary, std::nullopt, u"task"_s, taskId, undo, Store::kUndoSizeLimit, true, data);
 }
 
 } // namespace
@@ -206,73 +210,83 @@ std::optional<QString> taskEditRefusal(const Store &store, const QString &taskId
 
 // ---- Writes inside an edit -------------------------------------------------------
 
-void setStepDone(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth)
+namespace {
+
+// The carrying of setStepDone over links read once per change.
+void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth, TaskLinks &links)
 {
-    releaseWaitingTasks(store, taskId, data);
-    if (depth > kDeepestCarry)
+    releaseWaitingTasks(store, taskId, data, links);
+    if (depth > kDeepestCarry || !links.allObjects)
         return;
-    auto tasks = RecordReferences::listOfObjects(data.value(kTasks));
-    if (!tasks)
+    const QList<qsizetype> linking = links.stepLinks.value(taskId);
+    if (linking.isEmpty())
         return;
-    // Built only once a task links here: most levels of a large list find none.
-    std::optional<QHash<QString, QString>> statuses;
     std::optional<QString> stamp;
 
     struct Settled
     {
+        qsizetype index;
         QString id;
-        QString title;
+        QJsonObject task;
         QJsonObject before;
         Steps::Outcome outcome;
     };
     QList<Settled> settled;
-    for (qsizetype i = 0; i < tasks->size(); ++i) {
-        // A cheap look at the raw steps first; the entry is copied only when it links here.
-        const QJsonValue stepsValue = tasks->at(i).toObject().value(kSteps);
-        if (!stepsValue.isArray())
-            continue;
-        const QJsonArray rawSteps = stepsValue.toArray();
-        const bool links = std::any_of(rawSteps.begin(), rawSteps.end(), [&](const QJsonValue &step) {
-            return step.isObject() && linkedTaskOf(step.toObject()) == taskId;
-        });
-        if (!links)
-            continue;
-        QJsonObject task = tasks->at(i).toObject();
-        const QJsonValue id = task.value(u"id"_s);
-        if (!id.isString() || id.toString() == taskId)
-            continue;
-        const QJsonArray steps = Steps::stepsOfTask(task);
-        const auto linking = std::find_if(steps.begin(), steps.end(), [&](const QJsonValue &step) {
-            return linkedTaskOf(step.toObject()) == taskId;
-        });
-        if (linking == steps.end())
-            continue;
-        if (!statuses) {
-            statuses = Steps::statusByStepID(*tasks);
-            stamp = storedDateTimeText(store.now());
+    {
+        const QJsonArray tasks = data.value(kTasks).toArray();
+        for (const qsizetype i : linking) {
+            QJsonObject task = tasks.at(i).toObject();
+            const QJsonValue id = task.value(u"id"_s);
+            if (!id.isString() || id.toString() == taskId)
+                continue;
+            const QJsonArray steps = Steps::stepsOfTask(task);
+            const auto link = std::find_if(steps.begin(), steps.end(), [&](const QJsonValue &step) {
+                return linkedTaskOf(step.toObject()) == taskId;
+            });
+            if (link == steps.end())
+                continue;
+            if (!stamp)
+                stamp = storedDateTimeText(store.now());
+            const QJsonObject before = Store::fieldSnapshot(task, {kStatus, kCompletedAt});
+            const bool completes = done && Steps::isRequired(link->toObject());
+            // Checked on the task as it is, so a view-only folder keeps its tasks as they were.
+            if (recordEditRefusal(store, data, kTasks, task))
+                continue;
+            // Every task of this level is judged by the statuses from before the level.
+            const auto outcome = Steps::settleCompletion(task, completes, *stamp, links.statuses);
+            if (!outcome)
+                continue;
+            settled.append({i, id.toString(), task, before, *outcome});
         }
-        const QJsonObject before = Store::fieldSnapshot(task, {kStatus, kCompletedAt});
-        const bool completes = done && Steps::isRequired(linking->toObject());
-        // Checked on the task as it is, so a view-only folder keeps its tasks as they were.
-        if (recordEditRefusal(store, data, kTasks, task))
-            continue;
-        const auto outcome = Steps::settleCompletion(task, completes, *stamp, *statuses);
-        if (!outcome)
-            continue;
-        tasks->replace(i, task);
-        settled.append({id.toString(), rawTaskTitle(task), before, *outcome});
     }
     if (settled.isEmpty())
         return;
-    data.insert(kTasks, *tasks);
+    // Taken out while written so the list is not copied for each entry.
+    QJsonArray tasks = data.take(kTasks).toArray();
     for (const Settled &entry : std::as_const(settled)) {
+        tasks.replace(entry.index, entry.task);
+        links.setStatus(entry.index, entry.id, entry.task.value(kStatus).toString());
+    }
+    data.insert(kTasks, tasks);
+    tasks = QJsonArray();
+    for (const Settled &entry : std::as_const(settled)) {
+        const QString title = rawTaskTitle(entry.task);
         const QString summary = entry.outcome == Steps::Outcome::completed
-                                    ? entry.title + u": done — all steps done"_s
-                                    : entry.title + u": reopened — a step is open again"_s;
-        logTaskEntry(store, summary, entry.id, entry.before, data);
+                                    ? title + u": done — all steps done"_s
+                                    : title + u": reopened — a step is open again"_s;
+        const bool first = links.firstIndex.value(entry.id, -1) == entry.index;
+        logTaskEntry(store, summary, entry.id, entry.before, data, first ? &entry.task : nullptr);
     }
     for (const Settled &entry : std::as_const(settled))
-        setStepDone(store, entry.id, entry.outcome == Steps::Outcome::completed, data, depth + 1);
+        carryCompletion(store, entry.id, entry.outcome == Steps::Outcome::completed, data, depth + 1, links);
+}
+
+} // namespace
+
+void setStepDone(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth)
+{
+    TaskLinks links = TaskLinks::read(data.value(kTasks).toArray());
+    carryCompletion(store, taskId, done, data, depth, links);
 }
 
 void writeTaskStatus(Store &store, const QString &taskId, TaskStatus status, bool carryOn, QJsonObject &data)
@@ -301,11 +315,12 @@ void writeTaskStatus(Store &store, const QString &taskId, TaskStatus status, boo
 
 // ---- Store operations --------------------------------------------------------------
 
-std::optional<QString> editSteps(Store &store, const QString &taskId, const StepSummary &summary,
-                                 const StepsCompleteTest &completes, const StepsEdit &edit)
+namespace {
+
+// editSteps once the edit gate has let the task through.
+void changeSteps(Store &store, const QString &taskId, const StepSummary &summary,
+                 const StepsCompleteTest &completes, const StepsEdit &edit)
 {
-    if (const auto refusal = taskEditRefusal(store, taskId))
-        return refusal;
     Store *owner = &store;
     store.change([owner, taskId, summary, completes, edit](QJsonObject &tree) {
         const QJsonValue dataValue = tree.value(u"data"_s);
@@ -329,11 +344,16 @@ std::optional<QString> editSteps(Store &store, const QString &taskId, const Step
         else
             task.insert(kSteps, steps);
         tasks->replace(index, task);
-        const QHash<QString, QString> statuses = Steps::statusByStepID(*tasks);
+        // Read once for this task and for whatever its completion carries to.
+        TaskLinks links = TaskLinks::read(*tasks);
         const QString stamp = storedDateTimeText(owner->now());
-        const auto outcome = Steps::settleCompletion(task, finishes, stamp, statuses);
+        const auto outcome = Steps::settleCompletion(task, finishes, stamp, links.statuses);
         tasks->replace(index, task);
         data.insert(kTasks, *tasks);
+        // Dropped so the carrying below writes the list without copying it.
+        tasks.reset();
+        if (outcome)
+            links.setStatus(index, task.value(u"id"_s).toString(), task.value(kStatus).toString());
 
         std::optional<QString> text;
         if (summary) {
@@ -348,11 +368,21 @@ std::optional<QString> editSteps(Store &store, const QString &taskId, const Step
             text = title + u": reopened — a step is open"_s;
         }
         if (text)
-            logTaskEntry(*owner, *text, taskId, before, data);
+            logTaskEntry(*owner, *text, taskId, before, data, &task);
         if (outcome)
-            setStepDone(*owner, taskId, outcome == Steps::Outcome::completed, data, 0);
+            carryCompletion(*owner, taskId, outcome == Steps::Outcome::completed, data, 0, links);
         tree.insert(u"data"_s, data);
     });
+}
+
+} // namespace
+
+std::optional<QString> editSteps(Store &store, const QString &taskId, const StepSummary &summary,
+                                 const StepsCompleteTest &completes, const StepsEdit &edit)
+{
+    if (const auto refusal = taskEditRefusal(store, taskId))
+        return refusal;
+    changeSteps(store, taskId, summary, completes, edit);
     return std::nullopt;
 }
 
@@ -393,7 +423,8 @@ std::optional<QString> tickStep(Store &store, const QString &taskId, const QStri
     }
 
     const QString what = done ? u"done"_s : u"not done"_s;
-    return editSteps(
+    // The gate was asked above.
+    changeSteps(
         store, taskId,
         [stepTitle, what](const QString &title) { return title + u" · “"_s + stepTitle + u"”: "_s + what; },
         [stepId, done](const QJsonArray &steps) {
@@ -409,6 +440,7 @@ std::optional<QString> tickStep(Store &store, const QString &taskId, const QStri
             step.remove(u"doneByAnswer"_s);
             steps.replace(at, step);
         });
+    return std::nullopt;
 }
 
 } // namespace vuvodozu
