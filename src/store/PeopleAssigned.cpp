@@ -20,7 +20,24 @@ namespace {
 
 const QString kAssignees = u"assignees"_s;
 
-QJsonArray storedForm(const QList<TaskAssignee> &assignees)
+// Whether storing this list would leave the record as it is; an empty list
+// and a missing key are the same.
+bool holdsAlready(const QJsonObject &record, const QJsonArray &stored)
+{
+    const QJsonValue current = record.value(kAssignees);
+    if (stored.isEmpty())
+        return !record.contains(kAssignees);
+    return current.isArray() && sameJson(current, stored);
+}
+
+qsizetype stepIndex(const QJsonArray &steps, const QString &stepId)
+{
+    return RecordReferences::indexOfId(steps, stepId);
+}
+
+} // namespace
+
+QJsonArray storedAssignees(const QList<TaskAssignee> &assignees)
 {
     QJsonArray stored;
     for (const TaskAssignee &assignee : assignees)
@@ -38,16 +55,6 @@ QString assignedText(const QList<TaskAssignee> &assignees)
     return u"assigned to "_s + names.join(u", "_s);
 }
 
-// Whether storing this list would leave the record as it is; an empty list
-// and a missing key are the same.
-bool holdsAlready(const QJsonObject &record, const QJsonArray &stored)
-{
-    const QJsonValue current = record.value(kAssignees);
-    if (stored.isEmpty())
-        return !record.contains(kAssignees);
-    return current.isArray() && sameJson(current, stored);
-}
-
 void putAssignees(QJsonObject &record, const QJsonArray &stored)
 {
     if (stored.isEmpty())
@@ -55,13 +62,6 @@ void putAssignees(QJsonObject &record, const QJsonArray &stored)
     else
         record.insert(kAssignees, stored);
 }
-
-qsizetype stepIndex(const QJsonArray &steps, const QString &stepId)
-{
-    return RecordReferences::indexOfId(steps, stepId);
-}
-
-} // namespace
 
 QList<TaskAssignee> uniqueAssignees(const QList<TaskAssignee> &assignees)
 {
@@ -79,7 +79,7 @@ QList<TaskAssignee> uniqueAssignees(const QList<TaskAssignee> &assignees)
 
 std::optional<QString> setEventAssignees(Store &store, const QString &eventId, const QList<TaskAssignee> &assignees)
 {
-    const QJsonArray stored = storedForm(uniqueAssignees(assignees));
+    const QJsonArray stored = storedAssignees(uniqueAssignees(assignees));
     // Outside calendars would not keep the people, whatever is stored here.
     if (eventId.startsWith(u"connected-"))
         return u"People can be assigned only to events made in Vuvodozu."_s;
@@ -121,7 +121,7 @@ std::optional<QString> setStepAssignees(Store &store, const QString &taskId, con
                                         const QList<TaskAssignee> &assignees)
 {
     const QList<TaskAssignee> unique = uniqueAssignees(assignees);
-    const QJsonArray stored = storedForm(unique);
+    const QJsonArray stored = storedAssignees(unique);
     const auto task = store.task(taskId);
     const auto raw = Store::rawRecord(u"tasks", taskId, store.data());
     if (!task || !raw)

@@ -5,6 +5,8 @@
 
 #include "store/TaskParts.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -16,6 +18,13 @@ class Store;
 
 // Repeated people dropped (same identity key), the first of each kept in order.
 QList<TaskAssignee> uniqueAssignees(const QList<TaskAssignee> &assignees);
+
+// The stored form of a list of assignees, in order.
+QJsonArray storedAssignees(const QList<TaskAssignee> &assignees);
+// "assigned to A, B", or "unassigned" for nobody.
+QString assignedText(const QList<TaskAssignee> &assignees);
+// Stores the list under "assignees"; an empty list removes the key.
+void putAssignees(QJsonObject &record, const QJsonArray &stored);
 
 // Replaces an event's assignees with one undoable entry ("<title>: assigned
 // to A, B" or "<title>: unassigned"). Refuses with "People can be assigned

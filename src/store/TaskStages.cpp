@@ -24,14 +24,6 @@ namespace {
 
 const QString kTasks = u"tasks"_s;
 
-QJsonArray storedForms(const QList<TaskAssignee> &assignees)
-{
-    QJsonArray list;
-    for (const TaskAssignee &assignee : assignees)
-        list.append(assignee.toJson());
-    return list;
-}
-
 bool listsMe(const QList<TaskAssignee> &assignees)
 {
     const std::optional<QString> myId = TeamIdentity::shared().memberId();
@@ -172,18 +164,12 @@ bool setAssignees(Store &store, const QString &taskId, const QList<TaskAssignee>
     if (taskEditRefusal(store, taskId))
         return false;
     const QList<TaskAssignee> unique = uniqueAssignees(assignees);
-    QStringList names;
-    for (const TaskAssignee &assignee : unique)
-        names.append(assignee.name);
-    const QJsonArray stored = storedForms(unique);
+    const QJsonArray stored = storedAssignees(unique);
+    const QString assigned = assignedText(unique);
     return changeTask(store, taskId, {u"assignees"_s},
-                      [stored, names](QJsonObject &raw, QJsonObject &, const QJsonObject &) {
-                          if (stored.isEmpty())
-                              raw.remove(u"assignees"_s);
-                          else
-                              raw.insert(u"assignees"_s, stored);
-                          return rawTaskTitle(raw)
-                               + (names.isEmpty() ? u": unassigned"_s : u": assigned to "_s + names.join(u", "_s));
+                      [stored, assigned](QJsonObject &raw, QJsonObject &, const QJsonObject &) {
+                          putAssignees(raw, stored);
+                          return rawTaskTitle(raw) + u": "_s + assigned;
                       });
 }
 
@@ -206,7 +192,7 @@ void takeTask(Store &store, const QString &taskId)
     QList<TaskAssignee> assignees = task->assignees.value_or(QList<TaskAssignee>());
     if (!listsMe(assignees))
         assignees.prepend(localMeAssignee());
-    const QJsonArray stored = storedForms(uniqueAssignees(assignees));
+    const QJsonArray stored = storedAssignees(uniqueAssignees(assignees));
     const bool reopens = task->isClosed();
     // A reopened task loses its completion time like any other reopening,
     // and the tasks holding it as a step follow.
