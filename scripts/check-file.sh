@@ -10,11 +10,16 @@ case "$file" in
   "$root"/tests/*) model="$root/tests/support/TestSupport.cpp" ;;
   *) model="$root/src/store/JsonRead.cpp" ;;
 esac
-cmd=$(python3 - "$build/compile_commands.json" "$model" <<'PY'
-import json, sys
-for e in json.load(open(sys.argv[1])):
-    if e["file"] == sys.argv[2]:
-        print(e["command"]); break
+# Prefer the flags of another file of the same folder (its target's include
+# paths), else those of the model file.
+cmd=$(python3 - "$build/compile_commands.json" "$model" "$file" <<'PY'
+import json, os, sys
+entries = json.load(open(sys.argv[1]))
+folder = os.path.dirname(sys.argv[3])
+same = [e for e in entries if os.path.dirname(e["file"]) == folder and e["file"] != sys.argv[3]]
+model = [e for e in entries if e["file"] == sys.argv[2]]
+for e in same + model:
+    print(e["command"]); break
 PY
 )
 [[ -n "$cmd" ]] || { echo "no compile command for $model in $build" >&2; exit 2; }

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-private-dev libqt6sql6-sqlite libgl-dev
-  libssl-dev libicu-dev
+  libssl-dev libicu-dev libsecret-1-dev
+  dbus dbus-bin gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
