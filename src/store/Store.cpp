@@ -11,6 +11,7 @@
 #include "store/FinderColours.h"
 #include "store/FolderOrder.h"
 #include "store/JsonDocumentWriter.h"
+#include "store/CategoryEdits.h"
 #include "store/Plans.h"
 #include "store/RawValues.h"
 #include "store/StateRefresh.h"
@@ -140,6 +141,7 @@ Store::Store(QString file, Environment environment, QObject *parent)
     installFolderOrderUndo(*this);
     installWorkspaceItemUndo(*this);
     installPlanConversionUndo(*this);
+    installCategoryEditsUndo(*this);
 
     load();
     watchFile();
