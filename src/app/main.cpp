@@ -1,18 +1,17 @@
+#include "app/MainWindow.h"
+#include "app/VuvodozuApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vuvodozu"));
     QApplication::setOrganizationDomain(QStringLiteral("ozrinvosgrave.cz"));
+    QApplication::setApplicationVersion(QString::fromLatin1(vuvodozu::kApplicationVersion));
 
-    // The start-up sequence opens the account and its windows; until it
-    // exists the program shows its empty main window.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vuvodozu"));
-    window.setMinimumSize(544, 480);
-    window.resize(1180, 780);
-    window.show();
+    vuvodozu::VuvodozuApp application;
+    application.start();
+    application.mainWindow()->show();
     return QApplication::exec();
 }
