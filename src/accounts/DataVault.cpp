@@ -25,16 +25,6 @@ QString vaultService()
     return QString::fromLatin1(VaultKeys::kService);
 }
 
-std::optional<QUuid> parseKeyID(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull())
-        return std::nullopt;
-    return id;
-}
-
 bool holdsConfig(const QString &folder)
 {
     const QFileInfo info(QDir(folder).filePath(QString::fromLatin1(DataVault::kConfigName)));
@@ -191,7 +181,7 @@ std::expected<QByteArray, DataVaultProblem> DataVault::seal(const QByteArray &by
         break;
     }
     const auto found = key(file.config->keyID);
-    const auto id = parseKeyID(file.config->keyID);
+    const auto id = parseVaultKeyID(file.config->keyID);
     if (!found || !id)
         return std::unexpected(Problem::locked);
     return sealWith(bytes, *found, *id);

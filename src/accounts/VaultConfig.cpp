@@ -12,6 +12,17 @@
 using namespace Qt::StringLiterals;
 
 namespace vuvodozu {
+
+std::optional<QUuid> parseVaultKeyID(const QString &text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull())
+        return std::nullopt;
+    return id;
+}
+
 namespace {
 
 const QDateTime &referenceDate()

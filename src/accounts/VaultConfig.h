@@ -11,11 +11,15 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
 
 namespace vuvodozu {
+
+// A key id as stored in `vault.json`: the 36-character UUID text.
+std::optional<QUuid> parseVaultKeyID(const QString &text);
 
 struct VaultConfig
 {

@@ -107,16 +107,6 @@ bool getsSealedName(const QString &file, const QString &folder)
         && !info.fileName().endsWith(u".mfv"_s);
 }
 
-std::optional<QUuid> parseKeyID(const QString &text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull())
-        return std::nullopt;
-    return id;
-}
-
 } // namespace
 
 VaultRewrite::VaultRewrite(std::shared_ptr<VaultKeys> keys, FileOps *files, std::shared_ptr<SerialQueue> queue)
@@ -400,7 +390,7 @@ VaultPreparation VaultRewrite::prepare(const QString &folder, const QDateTime &n
         }
         if (existing.state == VaultConfigFile::State::present) {
             const auto key = m_keys->key(existing.config->keyID);
-            const auto id = parseKeyID(existing.config->keyID);
+            const auto id = parseVaultKeyID(existing.config->keyID);
             if (!key || !id) {
                 outcome = {Kind::locked, 0, {}};
                 return;
@@ -439,7 +429,7 @@ QStringList VaultRewrite::sealRemaining(const QString &folder) const
         if (existing.state != VaultConfigFile::State::present)
             return;
         const auto key = m_keys->key(existing.config->keyID);
-        const auto id = parseKeyID(existing.config->keyID);
+        const auto id = parseVaultKeyID(existing.config->keyID);
         if (!key || !id)
             return;
         failed = sealFiles(folder, *key, *id, coreFiles(folder) + extraFiles(folder));

@@ -526,4 +526,30 @@ FileResult writeFileAtomically(FileOps &ops, const QString &path, QByteArrayView
     return ops.syncFolder(QFileInfo(path).path());
 }
 
+std::optional<QString> copyToNewFile(const QString &source, const QString &destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QFile out(destination);
+    // NewOnly never replaces a file or follows a link someone put there.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return out.errorString();
+    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (in.error() != QFile::NoError || out.write(chunk) != chunk.size()) {
+            const QString reason = in.error() != QFile::NoError ? in.errorString() : out.errorString();
+            out.remove();
+            return reason;
+        }
+    }
+    if (!out.flush()) {
+        const QString reason = out.errorString();
+        out.remove();
+        return reason;
+    }
+    return std::nullopt;
+}
+
 } // namespace vuvodozu

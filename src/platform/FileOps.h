@@ -206,4 +206,9 @@ FileResult exchangeFiles(FileOps &ops, const QString &first, const QString &seco
 // under the temporary name and the write still counts as done.
 FileResult writeFileAtomically(FileOps &ops, const QString &path, QByteArrayView bytes, const QString &tempName = {});
 
+// Copies `source` into a new file at `destination` (owner-only), never
+// replacing a file or following a link that is already there. A copy that
+// fails half-way is removed. Answers the failure, or nothing when done.
+std::optional<QString> copyToNewFile(const QString &source, const QString &destination);
+
 } // namespace vuvodozu

@@ -1,6 +1,7 @@
 #include "store/DocumentsToDrive.h"
 
 #include "model/TaskAttachment.h"
+#include "platform/FileOps.h"
 #include "platform/Sha256.h"
 #include "platform/UserDefaults.h"
 #include "store/Marfold.h"
@@ -238,28 +239,6 @@ QList<ScannedFile> scanWorkspaceFiles(const QString &dataFolder)
     return files;
 }
 
-std::optional<QString> plainCopy(const QString &source, const QString &destination)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QFile out(destination);
-    // NewOnly never replaces a file or follows a link someone put there.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return out.errorString();
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (in.error() != QFile::NoError)
-            return in.errorString();
-        if (out.write(chunk) != chunk.size())
-            return out.errorString();
-    }
-    if (!out.flush())
-        return out.errorString();
-    return std::nullopt;
-}
-
 std::optional<QByteArray> digestOf(const QString &path)
 {
     QFile file(path);
@@ -278,7 +257,7 @@ std::optional<QString> verifiedCopy(const DriveMoveHooks &hooks, const QString &
     // Whatever is there already is someone else's and stays.
     if (const QFileInfo existing(destination); existing.exists() || existing.isSymLink())
         return u"Something is already at "_s + quoted(destination) + u'.';
-    const std::optional<QString> failed = hooks.copy ? hooks.copy(source, destination) : plainCopy(source, destination);
+    const std::optional<QString> failed = hooks.copy ? hooks.copy(source, destination) : copyToNewFile(source, destination);
     if (failed) {
         QFile::remove(destination);
         return failed;

@@ -1,5 +1,6 @@
 #include "store/TaskAttachments.h"
 
+#include "platform/FileOps.h"
 #include "store/Marfold.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
@@ -78,32 +79,6 @@ QString candidateName(const QString &name, int number)
     return name.left(dot) + u' ' + QString::number(number) + name.mid(dot);
 }
 
-std::optional<QString> plainCopy(const QString &source, const QString &destination)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QFile out(destination);
-    // NewOnly never replaces a file or follows a link someone put there.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return out.errorString();
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (in.error() != QFile::NoError || out.write(chunk) != chunk.size()) {
-            const QString reason = in.error() != QFile::NoError ? in.errorString() : out.errorString();
-            out.remove();
-            return reason;
-        }
-    }
-    if (!out.flush()) {
-        const QString reason = out.errorString();
-        out.remove();
-        return reason;
-    }
-    return std::nullopt;
-}
-
 bool isInside(const QString &path, const QString &folder)
 {
     return path.startsWith(folder + u'/');
@@ -131,7 +106,7 @@ std::expected<QString, QString> copyIntoFolder(const QString &source, const QStr
         const QString destination = target + u'/' + fileName;
         if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
             continue;
-        const std::optional<QString> failed = ops.copy ? ops.copy(source, destination) : plainCopy(source, destination);
+        const std::optional<QString> failed = ops.copy ? ops.copy(source, destination) : copyToNewFile(source, destination);
         if (!failed)
             return folder + u'/' + fileName;
         lastReason = *failed;
