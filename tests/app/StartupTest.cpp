@@ -28,6 +28,7 @@ TEST(StartupTest, startsInOrderThenOpensTheMainWindowAtItsDefaultSize)
     app.steps.applyAppearance = record(u"appearance"_s);
     app.steps.buildSession = record(u"session"_s);
     app.steps.openData = record(u"open data"_s);
+    app.whenLaunched = record(u"launched"_s);
     int routersBuilt = 0;
     app.settingsRouterFactory = [&routersBuilt] {
         ++routersBuilt;
@@ -41,10 +42,15 @@ TEST(StartupTest, startsInOrderThenOpensTheMainWindowAtItsDefaultSize)
                                 u"sweep"_s, u"appearance"_s, u"session"_s, u"open data"_s}));
     // The settings router waits until the Settings window asks for it.
     EXPECT_EQ(routersBuilt, 0);
+    EXPECT_FALSE(app.hasFinishedLaunching());
 
     MainWindow *window = app.mainWindow();
     window->show();
     QCoreApplication::processEvents();
+    // Launching has finished once the event loop ran, once.
+    EXPECT_TRUE(app.hasFinishedLaunching());
+    EXPECT_EQ(ran.count(u"launched"_s), 1);
+    EXPECT_EQ(ran.last(), u"launched"_s);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(1180, 780));
     EXPECT_EQ(window->minimumSize(), QSize(544, 480));
