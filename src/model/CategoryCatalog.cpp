@@ -1,5 +1,6 @@
 #include "model/CategoryCatalog.h"
 
+#include "model/TextTrim.h"
 #include "store/Store.h"
 
 #include <QJsonArray>
@@ -15,18 +16,6 @@ namespace vuvodozu {
 namespace {
 
 const QString kOther = u"other"_s;
-
-// Spaces and tabs only: colour texts keep nothing else around them.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 // A stored order past the largest integer would wrap around to the front.
 qint64 nextAfter(qint64 order)
@@ -71,7 +60,7 @@ std::optional<QString> DataColor::paletteName(const QString &text)
     static const QStringList palette{u"blue"_s,   u"cyan"_s,   u"teal"_s, u"mint"_s,   u"green"_s,
                                      u"yellow"_s, u"orange"_s, u"red"_s,  u"pink"_s,   u"purple"_s,
                                      u"indigo"_s, u"brown"_s,  u"gray"_s};
-    QString name = trimBlanks(text).toLower();
+    QString name = trimSpacesAndTabs(text).toLower();
     if (name == u"grey")
         name = u"gray"_s;
     if (!palette.contains(name))
@@ -81,7 +70,7 @@ std::optional<QString> DataColor::paletteName(const QString &text)
 
 std::optional<QString> DataColor::normalizedHex(const QString &text)
 {
-    QString hex = trimBlanks(text);
+    QString hex = trimSpacesAndTabs(text);
     if (hex.startsWith(u'#'))
         hex.remove(0, 1);
     if (hex.size() != 6)

@@ -1,6 +1,7 @@
 #include "model/QuickAddCurrency.h"
 
 #include "model/Currencies.h"
+#include "model/TextTrim.h"
 
 #include <QHash>
 
@@ -24,17 +25,6 @@ const QHash<QString, QString> &currencyWords()
         {u"huf"_s, u"HUF"_s},  {u"₴"_s, u"UAH"_s},     {u"uah"_s, u"UAH"_s},   {u"₹"_s, u"INR"_s},
     };
     return words;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text.at(start) == u' ' || text.at(start) == u'\t'))
-        ++start;
-    while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace
