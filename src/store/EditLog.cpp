@@ -1,6 +1,7 @@
 #include "store/EditLog.h"
 
 #include "store/DeleteRecords.h"
+#include "store/JsonScan_p.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
@@ -316,11 +317,25 @@ QStringList owningFolderIds(const QJsonObject &data, QStringView list, const QJs
     const auto key = folderListKey(list);
     if (!key || !id.isString())
         return ids;
-    for (const QJsonValue &value : data.value(kFolders).toArray()) {
-        const QJsonObject folder = value.toObject();
-        const QJsonValue folderId = folder.value(u"id"_s);
-        if (folderId.isString() && folder.value(*key).toArray().contains(id) && !ids.contains(folderId.toString()))
-            ids.append(folderId.toString());
+    // Read in place: a list of folders holds every record's id once over.
+    const QString text = id.toString();
+    const QByteArray keyBytes = key->toLatin1();
+    const QLatin1StringView keyView(keyBytes);
+    const QJsonArray folders = data.value(kFolders).toArray();
+    const jsonscan::Storage *d = jsonStorage(folders);
+    for (qsizetype i = 0; d && i < d->elements.size(); ++i) {
+        const jsonscan::Element &e = d->elements.at(i);
+        if (!jsonscan::isObject(e))
+            continue;
+        const jsonscan::Storage *folder = jsonscan::containerOf(e);
+        const jsonscan::Element *folderId = jsonscan::member(folder, QLatin1StringView("id"));
+        const jsonscan::Element *held = jsonscan::member(folder, keyView);
+        if (!folderId || !jsonscan::isText(*folderId) || !held || !jsonscan::isArray(*held)
+            || !jsonscan::containsText(jsonscan::containerOf(*held), text))
+            continue;
+        const QString folderText = jsonscan::textAt(folder, *folderId);
+        if (!ids.contains(folderText))
+            ids.append(folderText);
     }
     return ids;
 }
@@ -328,6 +343,8 @@ QStringList owningFolderIds(const QJsonObject &data, QStringView list, const QJs
 std::optional<QString> recordEditRefusal(const Store &store, const QJsonObject &data, QStringView list,
                                          const QJsonObject &record, const std::optional<QString> &target)
 {
+    if (!store.hasEditGate())
+        return std::nullopt;
     QStringList folders = owningFolderIds(data, list, record);
     if (target)
         folders.append(*target);

@@ -1,5 +1,7 @@
 #include "store/RecordReferences.h"
 
+#include "store/JsonScan_p.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -67,12 +69,7 @@ std::optional<QString> textOf(const QJsonObject &object, QLatin1StringView key)
 
 qsizetype indexOfId(const QJsonArray &records, QStringView id)
 {
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        const QJsonValue recordId = records.at(i).toObject().value(u"id"_s);
-        if (recordId.isString() && recordId.toString() == id)
-            return i;
-    }
-    return -1;
+    return jsonscan::indexOfId(records, id);
 }
 
 std::optional<QJsonObject> objectWithId(const QJsonArray &records, QStringView id)
@@ -96,10 +93,8 @@ std::optional<QJsonArray> listOfObjects(const QJsonValue &value)
     if (!value.isArray())
         return std::nullopt;
     const QJsonArray records = value.toArray();
-    for (const QJsonValue &record : records) {
-        if (!record.isObject())
-            return std::nullopt;
-    }
+    if (!jsonscan::allObjects(records))
+        return std::nullopt;
     return records;
 }
 

@@ -201,6 +201,9 @@ QString rawTaskTitle(const QJsonObject &task)
 
 std::optional<QString> taskEditRefusal(const Store &store, const QString &taskId)
 {
+    // Without a gate nothing refuses: the record need not be looked up.
+    if (!store.hasEditGate())
+        return std::nullopt;
     const QJsonObject data = store.data();
     const auto raw = Store::rawRecord(kTasks, taskId, data);
     if (!raw)
@@ -216,10 +219,7 @@ namespace {
 void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth, TaskLinks &links)
 {
     releaseWaitingTasks(store, taskId, data, links);
-    if (depth > kDeepestCarry || !links.allObjects)
-        return;
-    const QList<qsizetype> linking = links.stepLinks.value(taskId);
-    if (linking.isEmpty())
+    if (depth > kDeepestCarry || !links.allObjects())
         return;
     std::optional<QString> stamp;
 
@@ -234,6 +234,7 @@ void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject
     QList<Settled> settled;
     {
         const QJsonArray tasks = data.value(kTasks).toArray();
+        const QList<qsizetype> linking = links.stepLinks(tasks, taskId);
         for (const qsizetype i : linking) {
             QJsonObject task = tasks.at(i).toObject();
             const QJsonValue id = task.value(u"id"_s);
@@ -253,7 +254,7 @@ void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject
             if (recordEditRefusal(store, data, kTasks, task))
                 continue;
             // Every task of this level is judged by the statuses from before the level.
-            const auto outcome = Steps::settleCompletion(task, completes, *stamp, links.statuses);
+            const auto outcome = Steps::settleCompletion(task, completes, *stamp, links.stepStatuses(tasks, task));
             if (!outcome)
                 continue;
             settled.append({i, id.toString(), task, before, *outcome});
@@ -263,10 +264,8 @@ void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject
         return;
     // Taken out while written so the list is not copied for each entry.
     QJsonArray tasks = data.take(kTasks).toArray();
-    for (const Settled &entry : std::as_const(settled)) {
+    for (const Settled &entry : std::as_const(settled))
         tasks.replace(entry.index, entry.task);
-        links.setStatus(entry.index, entry.id, entry.task.value(kStatus).toString());
-    }
     data.insert(kTasks, tasks);
     tasks = QJsonArray();
     for (const Settled &entry : std::as_const(settled)) {
@@ -274,7 +273,7 @@ void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject
         const QString summary = entry.outcome == Steps::Outcome::completed
                                     ? title + u": done — all steps done"_s
                                     : title + u": reopened — a step is open again"_s;
-        const bool first = links.firstIndex.value(entry.id, -1) == entry.index;
+        const bool first = links.firstIndex(data.value(kTasks).toArray(), entry.id) == entry.index;
         logTaskEntry(store, summary, entry.id, entry.before, data, first ? &entry.task : nullptr);
     }
     for (const Settled &entry : std::as_const(settled))
@@ -330,7 +329,8 @@ void changeSteps(Store &store, const QString &taskId, const StepSummary &summary
         auto tasks = RecordReferences::listOfObjects(data.value(kTasks));
         if (!tasks)
             return;
-        const qsizetype index = RecordReferences::indexOfId(*tasks, taskId);
+        // The links of the list before the edit are mostly at hand already.
+        const qsizetype index = TaskLinks::read(*tasks).firstIndex(*tasks, taskId);
         if (index < 0)
             return;
         QJsonObject task = tasks->at(index).toObject();
@@ -347,13 +347,11 @@ void changeSteps(Store &store, const QString &taskId, const StepSummary &summary
         // Read once for this task and for whatever its completion carries to.
         TaskLinks links = TaskLinks::read(*tasks);
         const QString stamp = storedDateTimeText(owner->now());
-        const auto outcome = Steps::settleCompletion(task, finishes, stamp, links.statuses);
+        const auto outcome = Steps::settleCompletion(task, finishes, stamp, links.stepStatuses(*tasks, task));
         tasks->replace(index, task);
         data.insert(kTasks, *tasks);
         // Dropped so the carrying below writes the list without copying it.
         tasks.reset();
-        if (outcome)
-            links.setStatus(index, task.value(u"id"_s).toString(), task.value(kStatus).toString());
 
         std::optional<QString> text;
         if (summary) {

@@ -6,12 +6,13 @@
 #include "platform/FileOps.h"
 #include "platform/SerialQueue.h"
 #include "platform/Sha256.h"
+#include "store/CategoryEdits.h"
 #include "store/ColourMigration.h"
 #include "store/DailyBackup.h"
 #include "store/FinderColours.h"
 #include "store/FolderOrder.h"
 #include "store/JsonDocumentWriter.h"
-#include "store/CategoryEdits.h"
+#include "store/JsonScan_p.h"
 #include "store/Plans.h"
 #include "store/RawValues.h"
 #include "store/StateRefresh.h"
@@ -550,11 +551,11 @@ std::optional<QJsonObject> Store::rawRecord(QStringView list, QStringView id, co
     const QJsonValue records = data.value(list);
     if (!records.isArray())
         return std::nullopt;
-    for (const QJsonValue &record : records.toArray()) {
-        if (record.isObject() && record.toObject().value(u"id"_s) == QJsonValue(id.toString()))
-            return record.toObject();
-    }
-    return std::nullopt;
+    const QJsonArray array = records.toArray();
+    const qsizetype index = jsonscan::indexOfId(array, id);
+    if (index < 0)
+        return std::nullopt;
+    return array.at(index).toObject();
 }
 
 void Store::makeAuditEntry(const QString &summary, const std::optional<QString> &detail,

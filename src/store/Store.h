@@ -233,6 +233,8 @@ public:
     // sentence to show. Shared folders the user may only view refuse.
     using EditGate = std::function<std::optional<QString>(const QString &marfoldId)>;
     void setEditGate(EditGate gate) { m_editGate = std::move(gate); }
+    // Without a gate every edit may go ahead: no need to find a record's folders.
+    bool hasEditGate() const { return bool(m_editGate); }
     // Records outside any folder (no id) are always the user's own.
     [[nodiscard]] std::optional<QString> editRefusal(const std::optional<QString> &marfoldId) const
     {

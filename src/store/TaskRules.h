@@ -19,25 +19,45 @@ class Store;
 
 // What the rules between tasks need of the task list, read in one pass so a
 // change that carries through several tasks does not rescan the whole list
-// for each. Only statuses change while it is in use; setStatus keeps up.
-struct TaskLinks
+// for each. Only statuses may change while it is in use: they are read from
+// the list as it stands when asked, so each question takes the list.
+class TaskLinks
 {
-    // Task id to its "status" ("todo" when it has none); the first entry of
-    // a repeated id wins, entries without a text id are left out.
-    QHash<QString, QString> statuses;
-    // Task id to the index of its first entry.
-    QHash<QString, qsizetype> firstIndex;
-    // Task id to the entries (in list order) with a step standing for it;
-    // entries whose "steps" are not all objects are left out.
-    QHash<QString, QList<qsizetype>> stepLinks;
-    // Task id to the entries (in list order) whose "blockedBy" names it.
-    QHash<QString, QList<qsizetype>> waitingOn;
-    // Whether every entry is an object.
-    bool allObjects = true;
-
+public:
     static TaskLinks read(const QJsonArray &tasks);
-    // After the entry at `index` got this status.
-    void setStatus(qsizetype index, const QString &id, const QString &status);
+
+    // Whether every entry is an object.
+    bool allObjects() const { return m_nonObjects == 0; }
+    // Index of the first entry with this text id; -1 when none.
+    qsizetype firstIndex(const QJsonArray &tasks, QStringView id) const;
+    // That entry's "status" ("todo" when it has none); nothing when no
+    // entry has the id.
+    std::optional<QString> status(const QJsonArray &tasks, QStringView id) const;
+    // Task id to status for the tasks the steps of `task` stand for: all that
+    // settling its completion reads.
+    QHash<QString, QString> stepStatuses(const QJsonArray &tasks, const QJsonObject &task) const;
+    // The entries (in list order) with a step standing for the task; entries
+    // whose "steps" are not all objects are left out.
+    QList<qsizetype> stepLinks(const QJsonArray &tasks, QStringView id) const;
+    // The entries (in list order) whose "blockedBy" names the task.
+    QList<qsizetype> waitingOn(const QJsonArray &tasks, QStringView id) const;
+
+private:
+    // An entry naming a task, under the hash of that task's id.
+    struct Link
+    {
+        quint64 hash;
+        qsizetype index;
+    };
+    // Per entry, the hash of its text id (0: none). Hashes only narrow the
+    // search; every answer is checked against the list itself.
+    QList<quint64> m_idHashes;
+    QList<Link> m_stepLinks;
+    QList<Link> m_waitingOn;
+    qsizetype m_nonObjects = 0;
+
+    // Adds what entry i holds; its earlier links must be gone.
+    void readEntry(const QJsonArray &tasks, qsizetype i);
 };
 
 // The sentence that keeps the task from being ticked, or nothing:
