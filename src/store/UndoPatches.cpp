@@ -2,7 +2,7 @@
 
 #include "store/RawValues.h"
 
-#include "store/JsonStorage_p.h"
+#include "store/JsonScan_p.h"
 
 #include <QHash>
 #include <QSet>
@@ -82,68 +82,25 @@ std::optional<QStringList> textList(const QJsonValue &value)
 // place: going through QJsonValue and QString for every element of a list of
 // thousands costs far more than the diff itself. The view points into the
 // list's storage and lives as long as the list.
-std::optional<QAnyStringView> textOf(const QCborContainerPrivate *container, const QtCbor::Element &e)
-{
-    if (e.type != QCborValue::String)
-        return std::nullopt;
-    const QtCbor::ByteData *bytes = container->byteData(e);
-    if (!bytes)
-        return QAnyStringView(u"");
-    if (e.flags & QtCbor::Element::StringIsUtf16)
-        return QAnyStringView(bytes->asStringView());
-    return QAnyStringView(bytes->asUtf8StringView());
-}
-
 std::optional<QAnyStringView> elementId(const QJsonArray &array, qsizetype i)
 {
-    const QCborContainerPrivate *d = jsonStorage(array);
-    if (!d || i < 0 || i >= d->elements.size())
+    using namespace jsonscan;
+    const Element *e = elementAt(jsonStorage(array), i);
+    if (!e || !isObject(*e))
         return std::nullopt;
-    const QtCbor::Element &e = d->elements.at(i);
-    if (e.type != QCborValue::Map || !(e.flags & QtCbor::Element::IsContainer) || !e.container)
+    const Storage *object = containerOf(*e);
+    if (!object || object->elements.isEmpty())
         return std::nullopt;
-    const QCborContainerPrivate *object = e.container;
-    const qsizetype pairs = object->elements.size() / 2;
-    if (pairs == 0)
+    const Element *id = member(object, QLatin1StringView("id"));
+    if (!id || !isText(*id))
         return std::nullopt;
-    // Keys are kept sorted; search them the way QJsonObject::value does.
-    const auto compareKey = [object](qsizetype pair) {
-        const auto key = textOf(object, object->elements.at(2 * pair));
-        return key ? QAnyStringView::compare(*key, u"id") : -1;
-    };
-    qsizetype low = 0;
-    qsizetype high = pairs;
-    while (low < high) {
-        const qsizetype mid = low + (high - low) / 2;
-        if (compareKey(mid) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    if (low == pairs || compareKey(low) != 0)
-        return std::nullopt;
-    return textOf(object, object->elements.at(2 * low + 1));
+    return textView(object, *id);
 }
 
-// Reading ids walks records scattered over the heap; asking for the memory of
-// the records a little ahead lets those loads overlap instead of queueing.
 void prefetchElement(const QJsonArray &array, qsizetype i)
 {
-    const QCborContainerPrivate *d = jsonStorage(array);
-    if (!d)
-        return;
-    if (i + 16 < d->elements.size()) {
-        const QtCbor::Element &far = d->elements.at(i + 16);
-        if (far.flags & QtCbor::Element::IsContainer)
-            __builtin_prefetch(far.container);
-    }
-    if (i + 8 < d->elements.size()) {
-        const QtCbor::Element &near = d->elements.at(i + 8);
-        if ((near.flags & QtCbor::Element::IsContainer) && near.container) {
-            __builtin_prefetch(near.container->elements.constData());
-            __builtin_prefetch(near.container->data.constData());
-        }
-    }
+    if (const QCborContainerPrivate *d = jsonStorage(array))
+        jsonscan::prefetchAhead(d, i);
 }
 
 // Position of the first element that is an object with that text id, or -1.
