@@ -1,6 +1,9 @@
 #include "model/LinkMoves.h"
 
+#include "store/ListScan.h"
+
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -14,15 +17,19 @@ using HolderVisit = std::function<bool(const QString &where, const QString &id, 
                                        QJsonObject &holder)>;
 
 // Visits the objects of data[key] (or of a nested array), writing back the
-// array only when a visit changed something.
-bool visitArray(QJsonObject &parent, const QString &key, const std::function<bool(QJsonObject &)> &visit)
+// array only when a visit changed something. With `positions`, only the
+// objects there are visited: the others cannot change.
+bool visitArray(QJsonObject &parent, const QString &key, const std::function<bool(QJsonObject &)> &visit,
+                const std::optional<QList<qsizetype>> &positions = std::nullopt)
 {
     if (!parent.value(key).isArray())
         return false;
     QJsonArray array = parent.value(key).toArray();
     bool changed = false;
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        if (!array.at(index).isObject())
+    const qsizetype count = positions ? positions->size() : array.size();
+    for (qsizetype n = 0; n < count; ++n) {
+        const qsizetype index = positions ? positions->at(n) : n;
+        if (index < 0 || index >= array.size() || !array.at(index).isObject())
             continue;
         QJsonObject element = array.at(index).toObject();
         if (visit(element)) {
@@ -35,13 +42,33 @@ bool visitArray(QJsonObject &parent, const QString &key, const std::function<boo
     return changed;
 }
 
+// Where the visits read, per list: "references" of every holder, "taskId"
+// of steps, and the nested lists of holders.
+const QStringList &holderKeys(const QString &list)
+{
+    static const QStringList tasks{u"references"_s, u"steps"_s};
+    static const QStringList events{u"references"_s};
+    static const QStringList folders{u"references"_s, u"workspace"_s, u"documents"_s};
+    return list == u"tasks" ? tasks : list == u"events" ? events : folders;
+}
+
 QString idOf(const QJsonObject &record)
 {
     return record.value(u"id"_s).toString();
 }
 
-void visitHolders(QJsonObject &data, const HolderVisit &visit)
+// `mention`, when given, is a text every holder the visit changes contains
+// where it reads; `naming` the records found holding it, per list.
+void visitHolders(QJsonObject &data, const HolderVisit &visit, QStringView mention = {},
+                  const TaskNaming *naming = nullptr)
 {
+    const auto positionsIn = [&](const QString &list) -> std::optional<QList<qsizetype>> {
+        if (mention.isNull())
+            return std::nullopt;
+        if (naming && naming->contains(list))
+            return naming->value(list);
+        return positionsHoldingText(data.value(list).toArray(), holderKeys(list), mention);
+    };
     visitArray(data, u"tasks"_s, [&](QJsonObject &task) {
         const QString taskId = idOf(task);
         bool changed = visit(u"task"_s, taskId, {}, task);
@@ -50,8 +77,10 @@ void visitHolders(QJsonObject &data, const HolderVisit &visit)
             return visit(u"subtask"_s, idOf(step), taskId, step) || links;
         });
         return changed;
-    });
-    visitArray(data, u"events"_s, [&](QJsonObject &event) { return visit(u"event"_s, idOf(event), {}, event); });
+    }, positionsIn(u"tasks"_s));
+    visitArray(
+        data, u"events"_s, [&](QJsonObject &event) { return visit(u"event"_s, idOf(event), {}, event); },
+        positionsIn(u"events"_s));
     visitArray(data, u"vuvodozu"_s, [&](QJsonObject &folder) {
         const QString folderId = idOf(folder);
         bool changed = visit(u"marfold"_s, folderId, {}, folder);
@@ -60,7 +89,7 @@ void visitHolders(QJsonObject &data, const HolderVisit &visit)
         changed |= visitArray(folder, u"documents"_s,
                               [&](QJsonObject &item) { return visit(u"document"_s, idOf(item), folderId, item); });
         return changed;
-    });
+    }, positionsIn(u"vuvodozu"_s));
 }
 
 bool namesTask(const QJsonObject &entry, const QString &taskId)
@@ -70,7 +99,25 @@ bool namesTask(const QJsonObject &entry, const QString &taskId)
 
 } // namespace
 
-QJsonArray moveIncomingLinks(QJsonObject &data, const QString &dropId, const QString &keptId)
+TaskNaming recordsNamingTask(const QJsonObject &data, const QString &taskId)
+{
+    // Relinking reads "blockedBy" of tasks, "taskId" of events, mail and
+    // costs and "taskIds" of folders; moving links reads the holder keys.
+    const auto with = [](const QStringList &keys, const QString &key) { return QStringList(keys) << key; };
+    TaskNaming naming;
+    const auto find = [&](const QString &list, const QStringList &keys) {
+        naming.insert(list, positionsHoldingText(data.value(list).toArray(), keys, taskId));
+    };
+    find(u"tasks"_s, with(holderKeys(u"tasks"_s), u"blockedBy"_s));
+    find(u"events"_s, with(holderKeys(u"events"_s), u"taskId"_s));
+    find(u"vuvodozu"_s, with(holderKeys(u"vuvodozu"_s), u"taskIds"_s));
+    find(u"mail"_s, {u"taskId"_s});
+    find(u"costs"_s, {u"taskId"_s});
+    return naming;
+}
+
+QJsonArray moveIncomingLinks(QJsonObject &data, const QString &dropId, const QString &keptId,
+                             const TaskNaming *naming)
 {
     QJsonArray moved;
     visitHolders(data, [&](const QString &where, const QString &id, const QString &owner, QJsonObject &holder) {
@@ -107,7 +154,7 @@ QJsonArray moveIncomingLinks(QJsonObject &data, const QString &dropId, const QSt
         if (changed)
             holder.insert(u"references"_s, references);
         return changed;
-    });
+    }, dropId, naming);
     return moved;
 }
 

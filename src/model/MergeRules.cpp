@@ -1,5 +1,7 @@
 #include "model/MergeRules.h"
 
+#include "model/LinkMoves.h"
+#include "store/ListScan.h"
 #include "store/StoredDate.h"
 
 #include <QJsonDocument>
@@ -314,7 +316,8 @@ QJsonObject TaskReferenceChange::toJson() const
     return {{u"list"_s, list}, {u"id"_s, id}, {u"before"_s, before}};
 }
 
-QList<TaskReferenceChange> relinkTaskReferences(QJsonObject &data, const QString &dropId, const QString &keptId)
+QList<TaskReferenceChange> relinkTaskReferences(QJsonObject &data, const QString &dropId, const QString &keptId,
+                                                const QHash<QString, QList<qsizetype>> *naming)
 {
     QList<TaskReferenceChange> changes;
     const auto relinkList = [&](const QString &listName, const QString &key, bool single) {
@@ -322,8 +325,13 @@ QList<TaskReferenceChange> relinkTaskReferences(QJsonObject &data, const QString
             return;
         QJsonArray records = data.value(listName).toArray();
         bool touched = false;
-        for (qsizetype index = 0; index < records.size(); ++index) {
-            if (!records.at(index).isObject())
+        // Only a record holding the dropped id under key can change; the
+        // others are passed over unread.
+        const QList<qsizetype> positions = naming && naming->contains(listName)
+                                               ? naming->value(listName)
+                                               : positionsHoldingText(records, {key}, dropId);
+        for (const qsizetype index : positions) {
+            if (index < 0 || index >= records.size() || !records.at(index).isObject())
                 continue;
             QJsonObject record = records.at(index).toObject();
             const QJsonValue id = record.value(u"id"_s);

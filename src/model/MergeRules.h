@@ -113,8 +113,11 @@ struct TaskReferenceChange
 // Points every folder "taskIds", mail, event and cost "taskId" and task
 // "blockedBy" that names the dropped task at the kept one (lists
 // de-duplicated keeping first occurrences; a task never waits on itself).
-// Lists are visited as vuvodozu, mail, events, costs, tasks.
-QList<TaskReferenceChange> relinkTaskReferences(QJsonObject &data, const QString &dropId, const QString &keptId);
+// Lists are visited as vuvodozu, mail, events, costs, tasks. `naming`, when
+// given, holds the records that may name the dropped task (see
+// recordsNamingTask); only those are read.
+QList<TaskReferenceChange> relinkTaskReferences(QJsonObject &data, const QString &dropId, const QString &keptId,
+                                                const QHash<QString, QList<qsizetype>> *naming = nullptr);
 
 // ---- Events ----------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "store/MergeLog.h"
 
 #include "store/FolderLists.h"
+#include "store/ListScan.h"
+#include "store/RawValues.h"
 #include "store/Store.h"
 
 #include <QJsonArray>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -36,10 +39,7 @@ QJsonArray recordsOf(const QJsonValue &value)
     if (!value.isArray())
         return {};
     const QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array)
-        if (!element.isObject())
-            return {};
-    return array;
+    return allObjects(array) ? array : QJsonArray();
 }
 
 QString targetKindOf(const QString &list)
@@ -53,11 +53,46 @@ QString targetKindOf(const QString &list)
     return u"item"_s;
 }
 
-void collectSteps(const QString &list, int listOrder, const QJsonArray &before, const QJsonArray &after,
-                  QList<MergeStep> &steps)
+MergeStep removedStep(const QString &list, int listOrder, const QString &id, const QJsonObject &record,
+                      qsizetype index)
 {
-    if (before == after)
-        return;
+    return {StepKind::removed, list, id, u"Removed a merged duplicate"_s,
+            QJsonObject{{u"how"_s, u"record"_s}, {u"list"_s, list}, {u"id"_s, id}, {u"before"_s, record},
+                        {u"at"_s, index}},
+            index, listOrder};
+}
+
+MergeStep createdStep(const QString &list, int listOrder, const QString &id, const QJsonObject &record)
+{
+    return {StepKind::created, list, id, u"Brought back a merged duplicate"_s,
+            QJsonObject{{u"how"_s, u"created"_s}, {u"list"_s, list}, {u"id"_s, id}, {u"after"_s, record}}, 0,
+            listOrder};
+}
+
+// The fields of record (before) that differ in now; nothing when none does.
+std::optional<MergeStep> changedStep(const QString &list, int listOrder, const QString &id,
+                                     const QJsonObject &record, const QJsonObject &now, qsizetype index)
+{
+    QJsonObject changed;
+    QStringList keys = record.keys();
+    for (const QString &key : now.keys())
+        if (!record.contains(key))
+            keys.append(key);
+    for (const QString &key : keys)
+        if (valueDiffers(key, record, now))
+            changed.insert(key, record.contains(key) ? record.value(key) : QJsonValue());
+    if (changed.isEmpty())
+        return std::nullopt;
+    return MergeStep{StepKind::changed, list, id, u"Updated an item linked to a merge"_s,
+                     QJsonObject{{u"how"_s, u"field"_s}, {u"list"_s, list}, {u"id"_s, id}, {u"before"_s, changed}},
+                     index, listOrder};
+}
+
+// Record by record through ids: the first record of each id before is
+// compared with the first of that id after.
+void collectStepsById(const QString &list, int listOrder, const QJsonArray &before, const QJsonArray &after,
+                      QList<MergeStep> &steps)
+{
     QHash<QString, QJsonObject> afterById;
     for (const QJsonValue &element : after) {
         const QJsonObject record = element.toObject();
@@ -77,24 +112,11 @@ void collectSteps(const QString &list, int listOrder, const QJsonArray &before, 
         if (found != afterById.cend() && *found == record)
             continue; // shared storage makes this the common, cheap case
         if (found == afterById.cend()) {
-            steps.append({StepKind::removed, list, id, u"Removed a merged duplicate"_s,
-                          QJsonObject{{u"how"_s, u"record"_s}, {u"list"_s, list}, {u"id"_s, id},
-                                      {u"before"_s, record}, {u"at"_s, index}},
-                          index, listOrder});
+            steps.append(removedStep(list, listOrder, id, record, index));
             continue;
         }
-        QJsonObject changed;
-        QStringList keys = record.keys();
-        for (const QString &key : found->keys())
-            if (!record.contains(key))
-                keys.append(key);
-        for (const QString &key : keys)
-            if (valueDiffers(key, record, *found))
-                changed.insert(key, record.contains(key) ? record.value(key) : QJsonValue());
-        if (!changed.isEmpty())
-            steps.append({StepKind::changed, list, id, u"Updated an item linked to a merge"_s,
-                          QJsonObject{{u"how"_s, u"field"_s}, {u"list"_s, list}, {u"id"_s, id}, {u"before"_s, changed}},
-                          index, listOrder});
+        if (auto step = changedStep(list, listOrder, id, record, *found, index))
+            steps.append(*step);
     }
     QSet<QString> created;
     for (const QJsonValue &element : after) {
@@ -103,10 +125,149 @@ void collectSteps(const QString &list, int listOrder, const QJsonArray &before, 
         if (!idValue.isString() || seen.contains(idValue.toString()) || created.contains(idValue.toString()))
             continue;
         created.insert(idValue.toString());
-        steps.append({StepKind::created, list, idValue.toString(), u"Brought back a merged duplicate"_s,
-                      QJsonObject{{u"how"_s, u"created"_s}, {u"list"_s, list}, {u"id"_s, idValue.toString()},
-                                  {u"after"_s, record}},
-                      0, listOrder});
+        steps.append(createdStep(list, listOrder, idValue.toString(), record));
+    }
+}
+
+// More ids than this among the records an operation touched, and the walk
+// by ids is the cheaper one.
+constexpr qsizetype kFewIds = 24;
+// How far ahead a walk looks for the record it lost step with, past records
+// that were added or removed.
+constexpr qsizetype kLookahead = 8;
+
+void collectSteps(const QString &list, int listOrder, const QJsonArray &before, const QJsonArray &after,
+                  QList<MergeStep> &steps)
+{
+    if (valuesEqual(before, after))
+        return;
+    // Pair the records both lists hold as the very same stored record, in
+    // order. An id none of whose records is left unpaired has its first
+    // record before paired with its first record after, so it has no step:
+    // only the ids of the unpaired records need looking at.
+    const qsizetype nb = before.size();
+    const qsizetype na = after.size();
+    std::vector<qsizetype> partner(std::size_t(nb), -1);
+    QList<qsizetype> looseBefore;
+    QList<qsizetype> looseAfter;
+    qsizetype i = 0;
+    qsizetype k = 0;
+    while (i < nb && k < na) {
+        if (elementsEqual(before, i, after, k)) {
+            partner[std::size_t(i)] = k;
+            ++i;
+            ++k;
+            continue;
+        }
+        qsizetype skipBefore = 0;
+        qsizetype skipAfter = 0;
+        for (qsizetype d = 1; d <= kLookahead; ++d) {
+            if (i + d < nb && elementsEqual(before, i + d, after, k)) {
+                skipBefore = d;
+                break;
+            }
+            if (k + d < na && elementsEqual(before, i, after, k + d)) {
+                skipAfter = d;
+                break;
+            }
+        }
+        if (skipBefore == 0 && skipAfter == 0)
+            skipBefore = skipAfter = 1;
+        for (qsizetype d = 0; d < skipBefore; ++d)
+            looseBefore.append(i++);
+        for (qsizetype d = 0; d < skipAfter; ++d)
+            looseAfter.append(k++);
+    }
+    while (i < nb)
+        looseBefore.append(i++);
+    while (k < na)
+        looseAfter.append(k++);
+    if (looseBefore.isEmpty() && looseAfter.isEmpty())
+        return;
+
+    QStringList ids;
+    QList<qsizetype> looseAfterIds; // index into ids, per loose record after
+    const auto idIndex = [&ids](const QJsonArray &records, qsizetype index) -> qsizetype {
+        const auto id = recordIdAt(records, index);
+        if (!id)
+            return -1;
+        const QString text = id->toString();
+        qsizetype at = ids.indexOf(text);
+        if (at < 0) {
+            at = ids.size();
+            ids.append(text);
+        }
+        return at;
+    };
+    for (const qsizetype index : looseBefore) {
+        idIndex(before, index);
+        if (ids.size() > kFewIds)
+            return collectStepsById(list, listOrder, before, after, steps);
+    }
+    for (const qsizetype index : looseAfter) {
+        looseAfterIds.append(idIndex(after, index));
+        if (ids.size() > kFewIds)
+            return collectStepsById(list, listOrder, before, after, steps);
+    }
+    if (ids.isEmpty())
+        return;
+
+    // First record of each id before and after; a paired record before
+    // stands for its partner after, and pairs keep their order.
+    const QList<QList<qsizetype>> positions = positionsOfIds(before, ids);
+    std::vector<qsizetype> firstBefore(std::size_t(ids.size()), -1);
+    std::vector<qsizetype> firstAfter(std::size_t(ids.size()), -1);
+    for (qsizetype which = 0; which < ids.size(); ++which) {
+        const QList<qsizetype> &at = positions.at(which);
+        if (!at.isEmpty())
+            firstBefore[std::size_t(which)] = at.first();
+        for (const qsizetype index : at) {
+            if (partner[std::size_t(index)] >= 0) {
+                firstAfter[std::size_t(which)] = partner[std::size_t(index)];
+                break;
+            }
+        }
+    }
+    for (qsizetype n = 0; n < looseAfter.size(); ++n) {
+        const qsizetype which = looseAfterIds.at(n);
+        if (which < 0)
+            continue;
+        qsizetype &first = firstAfter[std::size_t(which)];
+        if (first < 0 || looseAfter.at(n) < first)
+            first = looseAfter.at(n);
+    }
+
+    // Steps in the order a walk over before, then over after, finds them.
+    std::vector<qsizetype> order(std::size_t(ids.size()));
+    for (qsizetype which = 0; which < ids.size(); ++which)
+        order[std::size_t(which)] = which;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return firstBefore[std::size_t(a)] < firstBefore[std::size_t(b)];
+    });
+    for (const qsizetype which : order) {
+        const qsizetype at = firstBefore[std::size_t(which)];
+        if (at < 0)
+            continue;
+        const QJsonObject record = before.at(at).toObject();
+        const qsizetype found = firstAfter[std::size_t(which)];
+        if (found < 0) {
+            steps.append(removedStep(list, listOrder, ids.at(which), record, at));
+            continue;
+        }
+        const QJsonObject now = after.at(found).toObject();
+        if (now == record)
+            continue;
+        if (auto step = changedStep(list, listOrder, ids.at(which), record, now, at))
+            steps.append(*step);
+    }
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return firstAfter[std::size_t(a)] < firstAfter[std::size_t(b)];
+    });
+    for (const qsizetype which : order) {
+        if (firstBefore[std::size_t(which)] >= 0 || firstAfter[std::size_t(which)] < 0)
+            continue;
+        steps.append(createdStep(list, listOrder, ids.at(which),
+                                 after.at(firstAfter[std::size_t(which)]).toObject()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/LinkMoves.h"
 #include "store/DuplicateEvents.h"
+#include "store/ListScan.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
@@ -113,10 +114,14 @@ QHash<QString, QJsonObject> tasksWithIds(const QJsonObject &data, const QStringL
     QHash<QString, QJsonObject> found;
     const QJsonArray tasks = data.value(u"tasks"_s).toArray();
     for (qsizetype index = 0; index < tasks.size() && found.size() < ids.size(); ++index) {
-        const QJsonObject task = tasks.at(index).toObject();
-        const QString id = task.value(u"id"_s).toString();
-        if (ids.contains(id) && !found.contains(id))
-            found.insert(id, task);
+        // Read in place; a record without a text id reads as the empty id.
+        const QAnyStringView id = recordIdAt(tasks, index).value_or(QAnyStringView(u""));
+        for (const QString &wanted : ids) {
+            if (QAnyStringView::equal(id, wanted) && !found.contains(wanted)) {
+                found.insert(wanted, tasks.at(index).toObject());
+                break;
+            }
+        }
     }
     return found;
 }
@@ -131,7 +136,7 @@ std::optional<QString> gateRefusal(const Store &store, const QHash<QString, QJso
     for (const QJsonObject &task : tasks)
         folders.append(task.value(u"marfoldId"_s).toString());
     for (const QJsonValue &folder : data.value(u"vuvodozu"_s).toArray())
-        if (folder.toObject().value(u"taskIds"_s).toArray().contains(QJsonValue(dropId)))
+        if (listHoldsText(folder.toObject().value(u"taskIds"_s).toArray(), dropId))
             folders.append(folder.toObject().value(u"id"_s).toString());
     for (const QString &folder : folders)
         if (auto refusal = store.editRefusal(folder))
@@ -189,10 +194,12 @@ std::optional<MergeMain> applyTaskMerge(QJsonObject &data, const QString &keepId
     qsizetype i = -1;
     qsizetype j = -1;
     for (qsizetype index = 0; index < tasks->size() && (i < 0 || j < 0); ++index) {
-        const QJsonValue id = tasks->at(index).toObject().value(u"id"_s);
-        if (i < 0 && id == QJsonValue(keepId))
+        const auto id = recordIdAt(*tasks, index);
+        if (!id)
+            continue;
+        if (i < 0 && QAnyStringView::equal(*id, keepId))
             i = index;
-        else if (j < 0 && id == QJsonValue(dropId))
+        else if (j < 0 && QAnyStringView::equal(*id, dropId))
             j = index;
     }
     if (i < 0 || j < 0)
@@ -223,10 +230,12 @@ std::optional<MergeMain> applyTaskMerge(QJsonObject &data, const QString &keepId
     tasks->removeAt(j);
     data.insert(u"tasks"_s, *tasks);
 
+    // One walk per list finds the few records either edit may change.
+    const TaskNaming naming = recordsNamingTask(data, dropId);
     QJsonArray refs;
-    for (const TaskReferenceChange &change : relinkTaskReferences(data, dropId, keepId))
+    for (const TaskReferenceChange &change : relinkTaskReferences(data, dropId, keepId, &naming))
         refs.append(change.toJson());
-    const QJsonArray incoming = moveIncomingLinks(data, dropId, keepId);
+    const QJsonArray incoming = moveIncomingLinks(data, dropId, keepId, &naming);
 
     // Relinking never reorders tasks, so the kept task sits where the removal left it.
     QJsonArray current = data.value(u"tasks"_s).toArray();
