@@ -1,6 +1,6 @@
 #include "model/CategoryCatalog.h"
 
-#include "model/TextTrim.h"
+#include "model/Texts.h"
 #include "store/Store.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "model/QuickAddCurrency.h"
 
 #include "model/Currencies.h"
-#include "model/TextTrim.h"
+#include "model/Texts.h"
 
 #include <QHash>
 

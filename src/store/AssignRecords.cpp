@@ -1,6 +1,7 @@
 #include "store/AssignRecords.h"
 
 #include "model/SourceKind.h"
+#include "model/Texts.h"
 #include "platform/DocumentStorage.h"
 #include "store/ActionBundle.h"
 #include "store/FolderLists.h"
@@ -33,11 +34,6 @@ const QString kSameIdThere = u"Something with the same id is already in that fol
 const QString kHasAttachments = u"This document has attachments stored with its folder. Move them out first."_s;
 const QString kHasFiles = u"This document has files in its folder's file storage. Move them out first."_s;
 const QString kNoFolder = u"No Folder"_s;
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
-}
 
 QString folderName(const Store &store, const std::optional<QString> &id)
 {

@@ -1,5 +1,6 @@
 #include "store/CanvasEdits.h"
 
+#include "model/Texts.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/WorkspaceItem.h"
@@ -21,11 +22,6 @@ const QString kCardGone = u"That card is gone."_s;
 QString freshId(QStringView prefix)
 {
     return prefix.toString() + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
-}
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
 }
 
 QString titleOr(const std::optional<WorkspaceItem> &item, const QString &fallback)

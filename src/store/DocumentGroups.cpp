@@ -1,5 +1,6 @@
 #include "store/DocumentGroups.h"
 
+#include "model/Texts.h"
 #include "store/FolderLists.h"
 #include "store/Marfold.h"
 #include "store/Store.h"
@@ -28,11 +29,6 @@ const QString kDocumentGone = u"That document is gone."_s;
 const QString kUngrouped = u"Ungrouped"_s;
 
 constexpr qsizetype kLongestName = 60;
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
-}
 
 // What the user sees as characters: "é" typed as e and an accent is one.
 qsizetype characterCount(const QString &text)

@@ -1,6 +1,7 @@
 #include "store/DocumentsToDrive.h"
 
 #include "model/TaskAttachment.h"
+#include "model/Texts.h"
 #include "platform/FileOps.h"
 #include "platform/Sha256.h"
 #include "platform/UserDefaults.h"
@@ -44,11 +45,6 @@ const QString kBackupFailed = u"A backup could not be created: "_s;
 const QString kNoOwner = u": no folder owns this document"_s;
 const QString kInvalidReference = u": the iCloud Drive reference was invalid"_s;
 const QString kDataClosed = u"The move stopped because the data was closed."_s;
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
-}
 
 void onMainThread(std::function<void()> work)
 {

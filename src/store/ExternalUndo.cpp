@@ -1,6 +1,7 @@
 #include "store/ExternalUndo.h"
 
 #include "connections/TaskFeeds.h"
+#include "model/Texts.h"
 #include "store/Store.h"
 #include "store/WorkTask.h"
 
@@ -19,11 +20,6 @@ std::optional<QString> textAt(const QJsonObject &object, QLatin1StringView key)
     if (!value.isString())
         return std::nullopt;
     return value.toString();
-}
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
 }
 
 } // namespace

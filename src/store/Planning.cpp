@@ -1,6 +1,7 @@
 #include "store/Planning.h"
 
 #include "model/DateStyle.h"
+#include "model/Texts.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/StoredDate.h"
@@ -23,11 +24,6 @@ namespace {
 const QStringList kTaskKeys{u"scheduledAt"_s, u"scheduledMinutes"_s, u"plannerAvailable"_s};
 const QStringList kEventKeys{u"startsAt"_s, u"allDay"_s, u"endsAt"_s, u"plannerAvailable"_s};
 const QStringList kExternalKeys{u"due"_s, u"minutes"_s, u"changedAt"_s};
-
-QString quotedTitle(const QString &title)
-{
-    return u"\u201C"_s + title + u"\u201D"_s;
-}
 
 // An invalid start would be stored as an empty text, and a length under a
 // minute would end an event before it starts.
@@ -291,7 +287,7 @@ bool setTaskPlan(Store &store, const QString &taskId, const std::optional<TaskPl
     };
     write.text = [verb, detail](const QJsonObject &record) {
         const QJsonValue title = record.value(u"title"_s);
-        return EntryText{verb + u' ' + quotedTitle(title.isString() ? title.toString() : u"Task"_s), detail};
+        return EntryText{verb + u' ' + quoted(title.isString() ? title.toString() : u"Task"_s), detail};
     };
     return writeRecord(store, write);
 }
@@ -311,7 +307,7 @@ bool setExternalPlan(Store &store, const QString &itemId, const QString &source,
 
     const QString changedText = storedDateTimeText(changedAt);
     const bool timed = !due.isEmpty() && (due.contains(u'T') || !ownDue.contains(u'T'));
-    const QString summary = (timed ? u"Scheduled "_s : u"Unscheduled "_s) + quotedTitle(title);
+    const QString summary = (timed ? u"Scheduled "_s : u"Unscheduled "_s) + quoted(title);
     const QString name = W12Stage::sourceName(source);
     const QString detail =
         source == u"reminders" ? u"Written to "_s + name : u"Plan kept in Vuvodozu ("_s + name + u')';

@@ -1,6 +1,7 @@
 #include "store/ProjectMove.h"
 
 #include "model/ProjectLookups.h"
+#include "model/Texts.h"
 #include "store/FolderLists.h"
 #include "store/Projects.h"
 #include "store/RecordReferences.h"
@@ -35,11 +36,6 @@ const QString kFolderGone = u"That folder is gone."_s;
 const QString kNotMoved = u"The project could not be moved."_s;
 
 using RecordReferences::textOf;
-
-QString quoted(const QString &text)
-{
-    return u"\u201C"_s + text + u"\u201D"_s;
-}
 
 QStringList sortedIds(const QSet<QString> &ids)
 {

@@ -1,6 +1,7 @@
 #include "store/ReviewActions.h"
 
 #include "model/QuickEditDraft.h"
+#include "model/Texts.h"
 #include "store/AssignRecords.h"
 #include "store/DeleteRecords.h"
 #include "store/EventAdditions.h"
@@ -34,11 +35,6 @@ const QString kOwnTaskGone = u"The Vuvodozu task is gone."_s;
 const QString kShownAsOne = u"They are shown as one already."_s;
 const QString kDidNotWork = u"That didn't work."_s;
 const QString kReminderPrefix = u"connected-reminders-"_s;
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
-}
 
 // The step runner with the action as its summary too.
 StoreSteps::StepInfo stepNamed(const QString &action, const std::optional<QString> &summary = std::nullopt)

@@ -1,5 +1,6 @@
 #include "store/TaskRules.h"
 
+#include "model/Texts.h"
 #include "store/EditLog.h"
 #include "store/JsonScan_p.h"
 #include "store/Store.h"
@@ -20,11 +21,6 @@ namespace {
 bool isClosedText(const QString &status)
 {
     return status == u"done" || status == u"cancelled";
-}
-
-QString quotedTitle(const QString &title)
-{
-    return u"“"_s + title + u"”"_s;
 }
 
 } // namespace
@@ -56,7 +52,7 @@ std::optional<QString> waitingOnNote(const Store &store, const QString &taskId)
 
     QStringList shown;
     for (qsizetype i = 0; i < openTitles.size() && i < 3; ++i)
-        shown.append(quotedTitle(openTitles.at(i)));
+        shown.append(quoted(openTitles.at(i)));
     QString sentence = u"Waiting on "_s + shown.join(u", "_s);
     if (openTitles.size() > 3)
         sentence += u" and "_s + QString::number(openTitles.size() - 3) + u" more"_s;

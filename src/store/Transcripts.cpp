@@ -3,6 +3,7 @@
 #include "model/Currencies.h"
 #include "model/ItemDraft.h"
 #include "model/ProjectLookups.h"
+#include "model/Texts.h"
 #include "store/AddRecords.h"
 #include "store/PageBlock.h"
 #include "store/RecordReferences.h"
@@ -22,14 +23,6 @@ namespace vuvodozu {
 namespace {
 
 constexpr qsizetype kLongestTaskTitle = 500;
-
-const QString kOpenQuote = u"\u201C"_s;
-const QString kCloseQuote = u"\u201D"_s;
-
-QString quoted(const QString &text)
-{
-    return kOpenQuote + text + kCloseQuote;
-}
 
 bool isBlankPage(const QJsonArray &page)
 {

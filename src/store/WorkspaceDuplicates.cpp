@@ -1,5 +1,6 @@
 #include "store/WorkspaceDuplicates.h"
 
+#include "model/Texts.h"
 #include "model/TrackerCopy.h"
 #include "platform/DocumentStorage.h"
 #include "store/CanvasEdits.h"
@@ -34,8 +35,6 @@ const QString kDidNotWork = u"That didn't work."_s;
 constexpr qsizetype kTrackerCopyUndoLimit = 512000;
 
 using RecordReferences::indexOfId;
-
-QString quoted(const QString &text) { return u"“"_s + text + u"”"_s; }
 
 // Where a page keeps its pictures; nothing when its id makes no folder name.
 std::optional<QString> pageImageFolder(const Store &store,

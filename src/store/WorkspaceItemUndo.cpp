@@ -1,5 +1,6 @@
 #include "store/WorkspaceItemUndo.h"
 
+#include "model/Texts.h"
 #include "store/FolderLists.h"
 #include "store/RecordReferences.h"
 #include "store/Store.h"
@@ -38,11 +39,6 @@ QJsonObject withoutUnsavedLook(QJsonObject item)
         item.insert(u"canvas"_s, inner);
     }
     return item;
-}
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "store/WorkspaceMoves.h"
 
+#include "model/Texts.h"
 #include "store/FolderLists.h"
 #include "store/Marfold.h"
 #include "store/RecordReferences.h"
@@ -36,11 +37,6 @@ const QString &kItemNoLonger = UndoSentences::itemNoLonger;
 const QString &kChangedAgain = UndoSentences::changedAgain;
 const QString kFilesRoot = u"soubory/"_s;
 const QString kLinkScheme = u"vuvodozu-file:"_s;
-
-QString quoted(const QString &text)
-{
-    return u"“"_s + text + u"”"_s;
-}
 
 // The relative path inside a file link; none for other links.
 std::optional<QString> fileLinkPath(const QString &link)

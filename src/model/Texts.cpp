@@ -1,4 +1,4 @@
-#include "model/TextTrim.h"
+#include "model/Texts.h"
 
 namespace vuvodozu {
 
@@ -11,6 +11,11 @@ QString trimSpacesAndTabs(const QString &text)
     while (end > start && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
         --end;
     return text.mid(start, end - start);
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
 } // namespace vuvodozu
