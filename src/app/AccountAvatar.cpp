@@ -3,6 +3,7 @@
 #include "app/MemoryURLCache.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLinearGradient>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -60,6 +61,24 @@ AvatarPictureLoader networkAvatarPictureLoader()
             reply->deleteLater();
             manager->deleteLater();
             done(picture);
+        });
+    };
+}
+
+AvatarPictureLoader rememberingAvatarLoader(AvatarPictureLoader inner)
+{
+    if (!inner)
+        inner = networkAvatarPictureLoader();
+    auto pictures = std::make_shared<QHash<QUrl, QImage>>();
+    return [inner = std::move(inner), pictures](const QUrl &address, std::function<void(std::optional<QImage>)> done) {
+        if (const auto known = pictures->constFind(address); known != pictures->constEnd()) {
+            done(*known);
+            return;
+        }
+        inner(address, [pictures, address, done = std::move(done)](std::optional<QImage> picture) {
+            if (picture && !picture->isNull())
+                pictures->insert(address, *picture);
+            done(std::move(picture));
         });
     };
 }

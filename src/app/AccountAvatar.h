@@ -37,6 +37,11 @@ using AvatarPictureLoader = std::function<void(const QUrl &address, std::functio
 // pictures up to 4 MiB.
 AvatarPictureLoader networkAvatarPictureLoader();
 
+// `inner` (the network loader when empty) asked once per address: a picture
+// that arrived is answered from memory after that, so a screen that rebuilds
+// its rows does not fetch it again. Failures are asked again.
+AvatarPictureLoader rememberingAvatarLoader(AvatarPictureLoader inner);
+
 class AccountAvatar : public QWidget
 {
     Q_OBJECT

@@ -52,7 +52,6 @@ struct W6AcctGateModel
     static inline const QString kRetryTitle = QStringLiteral("Try Again");
     static inline const QString kAppleAccountMissingLine =
         QStringLiteral("Sign in to your Apple Account in System Settings, then try again.");
-    static inline const QString kOtherCredentialText = QStringLiteral("Apple returned something else than an account.");
 
     QString headline;
     bool showsProgress = false;

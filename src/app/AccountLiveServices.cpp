@@ -19,7 +19,7 @@ void W6AcctAppServices::open(W6AcctOpenStep step, W6AcctLive &live)
     services.vault = vault;
     if (vault) {
         services.diskName = [vault](const QString &folder, const QString &plainName) {
-            return vault->sealedName(plainName, folder + u'/' + plainName);
+            return vault->diskName(folder, plainName);
         };
     }
     live.setLogos(std::make_unique<Logos>(live.stateFile(), std::move(services)));

@@ -202,6 +202,8 @@ AccountViewModel::AccountViewModel(AccountViewDependencies dependencies, QObject
     , m_appleSetup(m_dependencies.appleSetup.value_or(currentAppleSetup()))
     , m_userPicture(m_dependencies.userPicture ? m_dependencies.userPicture() : readUserPicture())
 {
+    // The screen rebuilds its rows on every change; pictures are fetched once.
+    m_dependencies.avatarLoader = rememberingAvatarLoader(std::move(m_dependencies.avatarLoader));
     connect(&accounts(), &AccountState::knownChanged, this, &AccountViewModel::changed);
     connect(&accounts(), &AccountState::currentSlotChanged, this, &AccountViewModel::changed);
     connect(&accounts(), &AccountState::tierChanged, this, &AccountViewModel::changed);
@@ -467,7 +469,7 @@ void AccountViewModel::finishSignIn(const AppleAuthorization &result)
     switch (result.kind) {
     case AppleAuthorization::Kind::failure:
         if (result.errorCode == kUnknownAuthorizationError)
-            setMessage(errorDescription(AppleSignInProblem::notEntitled).value_or(AccountViewTexts::notEntitled));
+            setMessage(localizedDescription(AppleSignInProblem::notEntitled));
         else if (result.errorCode != kCancelledAuthorization)
             setMessage(result.errorDescription);
         break;

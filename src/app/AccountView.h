@@ -60,8 +60,6 @@ struct AccountViewTexts
         "Sign in with Apple isn't available in this copy of Vuvodozu. Your data stays on this Mac without an "
         "account.");
     static inline const QString cancel = QStringLiteral("Cancel");
-    static inline const QString notEntitled =
-        QStringLiteral("Sign in to your Apple Account in System Settings, then try again.");
     static inline const QString notAnAccount = QStringLiteral("Apple returned something else than an account.");
 };
 

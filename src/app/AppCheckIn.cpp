@@ -1,5 +1,6 @@
 #include "app/AppCheckIn.h"
 
+#include "app/MemoryURLCache.h"
 #include "platform/BundleInfo.h"
 #include "platform/UserDefaults.h"
 
@@ -121,7 +122,7 @@ QNetworkRequest networkRequest(const CheckInRequest &request) {
 CheckInTransport networkCheckInTransport() {
   return [](const CheckInRequest &request,
             std::function<void(std::optional<int>)> done) {
-    auto *manager = new QNetworkAccessManager();
+    auto *manager = makeNetworkAccessManager();
     QNetworkReply *reply = manager->post(networkRequest(request), request.body);
     QObject::connect(
         reply, &QNetworkReply::finished, manager,

@@ -1,6 +1,7 @@
 #include "app/WebsiteIcons.h"
 
 #include "accounts/DataVault.h"
+#include "app/MemoryURLCache.h"
 #include "app/WebsiteIconSafety.h"
 #include "platform/FileOps.h"
 #include "platform/UserDefaults.h"
@@ -61,7 +62,7 @@ WebsiteIconTransport::~WebsiteIconTransport() = default;
 // ---- the network transport
 
 NetworkWebsiteIconTransport::NetworkWebsiteIconTransport(QNetworkAccessManager *manager)
-    : m_own(manager ? nullptr : std::make_unique<QNetworkAccessManager>()), m_manager(manager ? manager : m_own.get())
+    : m_own(manager ? nullptr : std::unique_ptr<QNetworkAccessManager>(makeNetworkAccessManager())), m_manager(manager ? manager : m_own.get())
 {
 }
 

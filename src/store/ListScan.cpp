@@ -90,13 +90,8 @@ int compareText(const QCborContainerPrivate *d, const Element &e, QStringView na
 
 const QCborContainerPrivate *objectAt(const QJsonArray &list, qsizetype i)
 {
-    const QCborContainerPrivate *d = jsonStorage(list);
-    if (!d || i < 0 || i >= d->elements.size())
-        return nullptr;
-    const Element &e = d->elements.at(i);
-    if (e.type != QCborValue::Map || !(e.flags & Element::IsContainer))
-        return nullptr;
-    return e.container;
+    const Element *e = jsonscan::elementAt(jsonStorage(list), i);
+    return e && jsonscan::isObject(*e) ? jsonscan::containerOf(*e) : nullptr;
 }
 
 // Records of a long list lie scattered over the heap, and finding a key
@@ -228,18 +223,6 @@ QList<QList<qsizetype>> positionsOfIds(const QJsonArray &list, const QStringList
 bool allObjects(const QJsonArray &list)
 {
     return jsonscan::allObjects(list);
-}
-
-bool elementHoldsText(const QJsonArray &list, qsizetype i, QStringView text)
-{
-    const QCborContainerPrivate *d = jsonStorage(list);
-    if (!d || i < 0 || i >= d->elements.size())
-        return false;
-    const TextMatch match(text);
-    const Element &e = d->elements.at(i);
-    if (e.flags & Element::IsContainer)
-        return holdsText(e.container, e.type == QCborValue::Map, match);
-    return match.matches(d, e);
 }
 
 QList<qsizetype> positionsHoldingText(const QJsonArray &list, const QStringList &keys, QStringView text)

@@ -29,11 +29,6 @@ QList<QList<qsizetype>> positionsOfIds(const QJsonArray &list, const QStringList
 // True when every element is an object (an empty list too).
 bool allObjects(const QJsonArray &list);
 
-// True when the element at i holds the text as a string value anywhere
-// inside it, however deep (keys do not count). A cheap, safe filter before
-// looking at a record the slow way.
-bool elementHoldsText(const QJsonArray &list, qsizetype i, QStringView text);
-
 // The positions of the objects that hold the text as a string value under
 // one of the keys, however deep there: where a caller reads, the records it
 // may change. One walk over the list.

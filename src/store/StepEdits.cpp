@@ -53,11 +53,6 @@ StepsEdit editFirstStep(const QString &stepId, const std::function<void(QJsonObj
     };
 }
 
-QString trimmed(const QString &text)
-{
-    return text.trimmed();
-}
-
 QJsonArray rawLinks(const QJsonValue &current, const QList<StepLink> &links)
 {
     const QJsonArray existing = current.toArray();
@@ -86,7 +81,7 @@ std::expected<QStringList, QString> addSteps(Store &store, const QString &taskId
 {
     QList<NewStep> kept;
     for (const NewStep &entry : entries) {
-        const QString title = trimmed(entry.title);
+        const QString title = entry.title.trimmed();
         if (!title.isEmpty())
             kept.append({title, entry.required});
     }
@@ -132,7 +127,7 @@ std::optional<QString> addStep(Store &store, const QString &taskId, const QStrin
 
 std::optional<QString> renameStep(Store &store, const QString &taskId, const QString &stepId, const QString &title)
 {
-    const QString name = trimmed(title);
+    const QString name = title.trimmed();
     if (name.isEmpty() || !store.task(taskId))
         return std::nullopt;
     return editSteps(
@@ -145,7 +140,7 @@ std::optional<QString> setStepNote(Store &store, const QString &taskId, const QS
 {
     if (!store.task(taskId))
         return std::nullopt;
-    const QString text = trimmed(note.value_or(QString()));
+    const QString text = note.value_or(QString()).trimmed();
     const QString step = stepTitle(store, taskId, stepId);
     const QString what = text.isEmpty() ? u"note removed"_s : u"note"_s;
     return editSteps(

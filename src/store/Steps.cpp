@@ -216,7 +216,7 @@ std::optional<QString> taskEditRefusal(const Store &store, const QString &taskId
 namespace {
 
 // The carrying of setStepDone over links read once per change.
-void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth, TaskLinks &links)
+void carryCompletion(Store &store, const QString &taskId, bool done, QJsonObject &data, int depth, const TaskLinks &links)
 {
     releaseWaitingTasks(store, taskId, data, links);
     if (depth > kDeepestCarry || !links.allObjects())

@@ -3,6 +3,7 @@
 #include "model/Texts.h"
 #include "store/EditLog.h"
 #include "store/JsonScan_p.h"
+#include "store/RawValues.h"
 #include "store/Store.h"
 
 #include <QHash>
@@ -194,11 +195,7 @@ TaskLinks TaskLinks::read(const QJsonArray &tasks)
     QList<qsizetype> changed;
     if (held && held->elements.size() == d->elements.size()) {
         for (qsizetype i = 0; i < d->elements.size() && changed.size() <= kMostRereads; ++i) {
-            const Element &now = d->elements.at(i);
-            const Element &was = held->elements.at(i);
-            const bool same = (now.flags & Element::IsContainer) && (was.flags & Element::IsContainer)
-                && now.type == was.type && now.container && now.container == was.container;
-            if (!same)
+            if (!elementsEqual(tasks, i, heldTasks, i))
                 changed.append(i);
         }
     }
@@ -317,7 +314,7 @@ void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject 
     releaseWaitingTasks(store, closedTaskId, data, links);
 }
 
-void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data, TaskLinks &links)
+void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data, const TaskLinks &links)
 {
     struct Released
     {

@@ -79,7 +79,7 @@ std::optional<QStringList> completionBlockers(const Store &store, const QString 
 // becomes "todo", each with its own undoable entry. Tasks in folders the
 // user may only view are left as they are.
 void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data);
-// The same over links read from the current task list; keeps them up to date.
-void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data, TaskLinks &links);
+// The same over links read from the current task list.
+void releaseWaitingTasks(Store &store, const QString &closedTaskId, QJsonObject &data, const TaskLinks &links);
 
 } // namespace vuvodozu

@@ -113,6 +113,33 @@ TEST(AccountAvatarTest, ALateAnswerAfterTheAvatarWentIsIgnored)
     SUCCEED();
 }
 
+// A screen that rebuilds its rows must not fetch the same picture again;
+// a failed load is asked again.
+TEST(AccountAvatarTest, ARememberingLoaderAsksOncePerPictureThatArrived)
+{
+    QList<QUrl> asked;
+    bool answerWithPicture = false;
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const AvatarPictureLoader loader = rememberingAvatarLoader(
+        [&](const QUrl &address, std::function<void(std::optional<QImage>)> done) {
+            asked.append(address);
+            done(answerWithPicture ? std::optional<QImage>(picture) : std::nullopt);
+        });
+    const QUrl address(u"https://example.com/a.png"_s);
+    std::optional<QImage> answer;
+    const auto keep = [&](std::optional<QImage> image) { answer = std::move(image); };
+
+    loader(address, keep);
+    EXPECT_FALSE(answer.has_value());
+    answerWithPicture = true;
+    loader(address, keep);
+    loader(address, keep);
+    EXPECT_EQ(asked.size(), 2);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, picture);
+}
+
 TEST(AccountAvatarTest, TheGrabIsARoundDiscOfItsSize)
 {
     AccountAvatar avatar(54, u"JN"_s, std::nullopt);
