@@ -2,6 +2,7 @@
 
 #include "app/MemoryURLCache.h"
 #include "platform/BundleInfo.h"
+#include "platform/PrivacySettings.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,6 @@ const QString nameKey = QStringLiteral("checkin.name");
 const QString installIDKey = QStringLiteral("checkin.installID");
 const QString lastSentKey = QStringLiteral("checkin.lastSent");
 const QString lastBuildKey = QStringLiteral("checkin.lastBuild");
-const QString pauseKey = QStringLiteral("privacy.pauseOutsideSending");
 
 constexpr qsizetype maximumNameLength = 60;
 
@@ -263,7 +263,7 @@ void AppCheckIn::scheduleNextPass() {
 bool AppCheckIn::isDue(const QDateTime &passDate, const QString &build) const {
   if (m_consent != CheckInConsent::allowed)
     return false;
-  if (m_defaults.boolValue(pauseKey).value_or(false))
+  if (outsideSendingPaused(m_defaults))
     return false;
   const QVariant lastSent = m_defaults.value(lastSentKey);
   const std::optional<QString> lastBuild = m_defaults.stringValue(lastBuildKey);

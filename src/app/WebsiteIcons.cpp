@@ -4,6 +4,7 @@
 #include "app/MemoryURLCache.h"
 #include "app/WebsiteIconSafety.h"
 #include "platform/FileOps.h"
+#include "platform/PrivacySettings.h"
 #include "platform/UserDefaults.h"
 
 #include <QBuffer>
@@ -32,7 +33,6 @@ namespace lim = websiteIconLimits;
 namespace {
 
 const QString kFetchKey = u"privacy.fetchWebsiteIcons"_s;
-const QString kPauseKey = u"privacy.pauseOutsideSending"_s;
 const QByteArray kUserAgent = "Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0) AppleWebKit/605.1.15";
 const QByteArray kMarker = "none";
 
@@ -427,7 +427,7 @@ bool Logos::fetchingAllowed() const
 
 bool Logos::sendingAllowed() const
 {
-    return !m_services.defaults->boolValue(kPauseKey).value_or(false);
+    return !outsideSendingPaused(*m_services.defaults);
 }
 
 void Logos::fetch(const QString &k)

@@ -1,6 +1,7 @@
 #include "model/CategoryCatalog.h"
 
 #include "model/Texts.h"
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 
 #include <QJsonArray>
@@ -129,13 +130,7 @@ const CategoryEntry &CategoryEntry::catchAll()
 
 QList<CategoryEntry> CategoryCatalog::parseEntries(const QJsonValue &stored)
 {
-    QJsonArray objects;
-    if (stored.isArray()) {
-        const QJsonArray array = stored.toArray();
-        const bool allObjects = std::all_of(array.begin(), array.end(), [](const QJsonValue &v) { return v.isObject(); });
-        if (allObjects)
-            objects = array;
-    }
+    const QJsonArray objects = RecordReferences::listOfObjects(stored).value_or(QJsonArray());
 
     QList<CategoryEntry> entries;
     QSet<QString> seen;
@@ -241,13 +236,10 @@ QHash<QString, qint64> CategoryCatalog::countRawUses(const QJsonObject &data)
 {
     QHash<QString, qint64> counts;
     for (const auto list : {"tasks"_L1, "events"_L1, "vuvodozu"_L1, "costs"_L1, "bundles"_L1}) {
-        const QJsonValue section = data.value(list);
-        if (!section.isArray())
+        const std::optional<QJsonArray> items = RecordReferences::listOfObjects(data.value(list));
+        if (!items)
             continue;
-        const QJsonArray items = section.toArray();
-        if (!std::all_of(items.begin(), items.end(), [](const QJsonValue &v) { return v.isObject(); }))
-            continue;
-        for (const QJsonValue &item : items) {
+        for (const QJsonValue &item : *items) {
             const QJsonValue category = item.toObject().value(u"category"_s);
             if (category.isString() && !category.toString().trimmed().isEmpty())
                 ++counts[category.toString()];

@@ -1,6 +1,7 @@
 #include "model/SourceDraft.h"
 
 #include "model/Iban.h"
+#include "store/RecordReferences.h"
 
 #include <QHashFunctions>
 #include <QRegularExpression>
@@ -201,11 +202,9 @@ SourceDraft SourceDraft::fromRecord(const QJsonObject &record, SourceKind kind)
         draft.*entry.member = record.value(entry.key).toString();
     if (kind == SourceKind::document && !record.value(u"status"_s).isString())
         draft.status = u"missing"_s;
-    if (isAccountKind(kind) && record.value(u"fields"_s).isArray()) {
-        const QJsonArray stored = record.value(u"fields"_s).toArray();
-        const bool allObjects = std::all_of(stored.begin(), stored.end(), [](const QJsonValue &v) { return v.isObject(); });
-        if (allObjects) {
-            for (const QJsonValue &value : stored) {
+    if (isAccountKind(kind)) {
+        if (const auto stored = RecordReferences::listOfObjects(record.value(u"fields"_s))) {
+            for (const QJsonValue &value : *stored) {
                 const QJsonObject object = value.toObject();
                 draft.fields.append(SourceField{QUuid::createUuid(), object.value(u"label"_s).toString(),
                                                 object.value(u"value"_s).toString()});
@@ -270,10 +269,7 @@ void SourceDraft::writeRecord(SourceKind kind, QJsonObject &record) const
         setOptionalText(record, u"note"_s, note);
         setOptionalText(record, u"portalUrl"_s, url);
         setOptionalText(record, u"portalLabel"_s, urlLabel);
-        QJsonArray oldFields;
-        const QJsonArray stored = record.value(u"fields"_s).toArray();
-        if (std::all_of(stored.begin(), stored.end(), [](const QJsonValue &v) { return v.isObject(); }))
-            oldFields = stored;
+        const QJsonArray oldFields = RecordReferences::listOfObjects(record.value(u"fields"_s)).value_or(QJsonArray());
         QSet<qsizetype> used;
         QJsonArray newFields;
         for (const SourceField &field : fields) {

@@ -43,13 +43,7 @@ bool hasAccount(const Store &store, const QString &id)
 
 QJsonArray bankAccountRecords(const QJsonObject &data)
 {
-    const QJsonValue accounts = data.value(kAccounts);
-    if (!accounts.isArray())
-        return {};
-    const QJsonArray list = accounts.toArray();
-    if (!std::all_of(list.begin(), list.end(), [](const QJsonValue &item) { return item.isObject(); }))
-        return {};
-    return list;
+    return RecordReferences::listOfObjects(data.value(kAccounts)).value_or(QJsonArray());
 }
 
 QString bankAccountName(const QJsonObject &account)

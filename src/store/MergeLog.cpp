@@ -3,6 +3,7 @@
 #include "store/FolderLists.h"
 #include "store/ListScan.h"
 #include "store/RawValues.h"
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 
 #include <QJsonArray>
@@ -36,10 +37,7 @@ struct MergeStep
 
 QJsonArray recordsOf(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return {};
-    const QJsonArray array = value.toArray();
-    return allObjects(array) ? array : QJsonArray();
+    return RecordReferences::listOfObjects(value).value_or(QJsonArray());
 }
 
 QString targetKindOf(const QString &list)

@@ -2,6 +2,7 @@
 
 #include "store/ActionBundle.h"
 #include "store/FolderContent.h"
+#include "store/RecordReferences.h"
 #include "store/Store.h"
 #include "store/WorkTask.h"
 
@@ -18,10 +19,7 @@ const QString kSeparator = u" › "_s;
 
 bool isArrayOfObjects(const QJsonValue &value)
 {
-    if (!value.isArray())
-        return false;
-    const QJsonArray array = value.toArray();
-    return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return item.isObject(); });
+    return RecordReferences::listOfObjects(value).has_value();
 }
 
 std::optional<QString> textId(const QJsonObject &object)
