@@ -23,36 +23,19 @@ bool isControl(QChar c)
     return c.unicode() < 32 || c.unicode() == 127;
 }
 
-// The longest start of the name of at most maxBytes in UTF-8 that ends
-// between two characters as people see them.
-QString cutToBytes(const QString &name, qsizetype maxBytes)
+// The longest start of the name within both limits (UTF-16 units, UTF-8
+// bytes) that ends between two characters as people see them, so no accent
+// or surrogate half is left over.
+QString cutToLimits(const QString &name, qsizetype maxUnits, qsizetype maxBytes)
 {
-    if (name.toUtf8().size() <= maxBytes)
-        return name;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    qsizetype kept = 0;
-    qsizetype bytes = 0;
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        bytes += QStringView(name).mid(kept, next - kept).toUtf8().size();
-        if (bytes > maxBytes)
-            break;
-        kept = next;
-    }
-    return name.left(kept);
-}
-
-// The longest start of the name that fits both limits and ends between two
-// characters as people see them, so no accent or surrogate half is left over.
-QString cutToLimits(const QString &name)
-{
-    if (name.size() <= kMaxUnits && name.toUtf8().size() <= kMaxBytes)
+    if (name.size() <= maxUnits && name.toUtf8().size() <= maxBytes)
         return name;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
     qsizetype kept = 0;
     qsizetype bytes = 0;
     for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
         const qsizetype more = QStringView(name).mid(kept, next - kept).toUtf8().size();
-        if (next > kMaxUnits || bytes + more > kMaxBytes)
+        if (next > maxUnits || bytes + more > maxBytes)
             break;
         bytes += more;
         kept = next;
@@ -64,19 +47,14 @@ QString cutToLimits(const QString &name)
 
 QString safeFolderName(QStringView name)
 {
-    QString cleaned;
-    cleaned.reserve(name.size());
-    for (const QChar c : name) {
-        if (isControl(c))
-            continue;
-        cleaned.append(c == u'/' || c == u'\\' ? QChar(u'_') : c);
-    }
+    QString cleaned = DocumentStorage::printable(name);
+    cleaned.replace(u'/', u'_').replace(u'\\', u'_');
     // Dots and white space go together at the front, so no name such as
     // " .." can come out as "." or ".." (or as a hidden folder).
     qsizetype start = 0;
     while (start < cleaned.size() && (cleaned.at(start) == u'.' || cleaned.at(start).isSpace()))
         ++start;
-    return cutToLimits(cleaned.mid(start).trimmed());
+    return cutToLimits(cleaned.mid(start).trimmed(), kMaxUnits, kMaxBytes);
 }
 
 QString folderNameKey(QStringView name)
@@ -127,7 +105,7 @@ QString folderName(QStringView label)
     }
     // 120 wide characters can pass the file system's byte limit, and the
     // rename would then fail with a confusing error.
-    name = cutToBytes(name, kMaxBytes);
+    name = cutToLimits(name, name.size(), kMaxBytes);
     // A space before the dots keeps them; "." and ".." would name the
     // folder itself or its parent.
     if (name == u"." || name == u"..")
