@@ -1,5 +1,6 @@
 #include "store/UndoPatches.h"
 
+#include "store/ListScan.h"
 #include "store/RawValues.h"
 
 #include "store/JsonScan_p.h"
@@ -78,25 +79,6 @@ std::optional<QStringList> textList(const QJsonValue &value)
     return texts;
 }
 
-// The text "id" of the element at i when it is a non-empty object, read in
-// place: going through QJsonValue and QString for every element of a list of
-// thousands costs far more than the diff itself. The view points into the
-// list's storage and lives as long as the list.
-std::optional<QAnyStringView> elementId(const QJsonArray &array, qsizetype i)
-{
-    using namespace jsonscan;
-    const Element *e = elementAt(jsonStorage(array), i);
-    if (!e || !isObject(*e))
-        return std::nullopt;
-    const Storage *object = containerOf(*e);
-    if (!object || object->elements.isEmpty())
-        return std::nullopt;
-    const Element *id = member(object, QLatin1StringView("id"));
-    if (!id || !isText(*id))
-        return std::nullopt;
-    return textView(object, *id);
-}
-
 void prefetchElement(const QJsonArray &array, qsizetype i)
 {
     if (const QCborContainerPrivate *d = jsonStorage(array))
@@ -108,7 +90,7 @@ qsizetype indexOfId(const QJsonArray &array, QAnyStringView id)
 {
     for (qsizetype i = 0; i < array.size(); ++i) {
         prefetchElement(array, i);
-        const auto elementText = elementId(array, i);
+        const auto elementText = recordIdAt(array, i);
         if (elementText && QAnyStringView::equal(*elementText, id))
             return i;
     }
@@ -190,7 +172,7 @@ std::optional<KeyedIndex> indexKeyed(const QJsonArray &array, const QJsonArray *
             continue;
         }
         prefetchElement(array, i);
-        const auto id = elementId(array, i);
+        const auto id = recordIdAt(array, i);
         if (!id)
             return std::nullopt;
         index.ids.push_back(*id);
@@ -236,7 +218,7 @@ struct IdTable
         auto it = std::lower_bound(slots.begin(), slots.end(), hash,
                                    [](const KeyedIndex::Slot &slot, size_t h) { return slot.hash < h; });
         for (; it != slots.end() && it->hash == hash; ++it) {
-            const auto found = elementId(array, it->position);
+            const auto found = recordIdAt(array, it->position);
             if (found && QAnyStringView::equal(*found, id))
                 return it->position;
         }
@@ -255,7 +237,7 @@ IdTablePtr buildIdTable(const QJsonArray &array)
     table->slots.reserve(std::size_t(array.size()));
     for (qsizetype i = 0; i < array.size(); ++i) {
         prefetchElement(array, i);
-        if (const auto id = elementId(array, i))
+        if (const auto id = recordIdAt(array, i))
             table->slots.push_back({idHash(*id), i});
     }
     std::sort(table->slots.begin(), table->slots.end(), [](const KeyedIndex::Slot &a, const KeyedIndex::Slot &b) {
@@ -274,7 +256,7 @@ IdTablePtr idTableOf(const KeyedIndex &index)
 // The hash of the id of the element at i, nothing when it has none.
 std::optional<size_t> idHashAt(const QJsonArray &array, qsizetype i)
 {
-    const auto id = elementId(array, i);
+    const auto id = recordIdAt(array, i);
     if (!id)
         return std::nullopt;
     return idHash(*id);
@@ -457,8 +439,8 @@ private:
                 return false;
         }
         for (const qsizetype p : changed) {
-            const auto idBefore = elementId(before, p);
-            const auto idAfter = elementId(after, p);
+            const auto idBefore = recordIdAt(before, p);
+            const auto idAfter = recordIdAt(after, p);
             if (!idBefore || !idAfter || !QAnyStringView::equal(*idBefore, *idAfter))
                 return false;
         }
@@ -467,7 +449,7 @@ private:
         ListMemo::shared().rememberKeyed(after, true);
         ListMemo::shared().rememberIds(after, known.ids);
         for (const qsizetype p : changed)
-            values(before.at(p), after.at(p), extended(path, idSelector(elementId(after, p)->toString())));
+            values(before.at(p), after.at(p), extended(path, idSelector(recordIdAt(after, p)->toString())));
         return true;
     }
 
@@ -566,7 +548,7 @@ void reorderArray(QJsonArray &array, const QStringList &order)
     QList<qsizetype> places;
     QHash<QString, QJsonValue> elements;
     for (qsizetype i = 0; i < array.size(); ++i) {
-        const auto view = elementId(array, i);
+        const auto view = recordIdAt(array, i);
         if (!view)
             continue;
         const QString id = view->toString();
@@ -942,7 +924,7 @@ std::optional<QStringList> idsAt(const QJsonValue &tree, const QJsonArray &path)
     QStringList ids;
     ids.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (const auto id = elementId(array, i))
+        if (const auto id = recordIdAt(array, i))
             ids.append(id->toString());
     }
     return ids;
